@@ -1,3 +1,4 @@
+#include "platform/backend/select.h"
 #include "shell/ScriptRunner.h"
 
 #include <cstdio>

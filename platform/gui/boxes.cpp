@@ -150,7 +150,7 @@ class BoxWindow : public Window {
     textH_ = textH;
     bodyH_ = bodyH;
 
-    auto& impl = WindowAccess::of(*this);
+    auto& impl = WindowNode::of(*this);
     impl.size = Size{double(width), double(height)};
     impl.pos = Point{std::max(0.0, std::round(centre.x - width / 2.0)),
                      std::max(0.0, std::round(centre.y - height / 2.0))};
@@ -197,7 +197,7 @@ class BoxWindow : public Window {
 
   // Button i's rectangle in device pixels.
   DeviceRect buttonRect(int i) const {
-    auto& impl = WindowAccess::of(const_cast<BoxWindow&>(*this));
+    auto& impl = WindowNode::of(*this);
     int width = static_cast<int>(impl.size.w), height = static_cast<int>(impl.size.h);
     int n = static_cast<int>(request.buttons.size());
     int total = n * buttonW_ + (n - 1) * kButtonGap;
@@ -242,7 +242,7 @@ class BoxWindow : public Window {
       case event::kLbUp: {
         // mp1 is y-up in the box's own coordinates; buttons are laid out in device pixels.
         int col = static_cast<int>(mp1.element(1).number());
-        int row = static_cast<int>(WindowAccess::of(*this).size.h) - 1 -
+        int row = static_cast<int>(WindowNode::of(*this).size.h) - 1 -
                   static_cast<int>(mp1.element(2).number());
         int hit = buttonAt(col, row);
         if (nEvent == event::kLbDown) {
@@ -357,7 +357,7 @@ Point boxCentre(const WindowPtr& owner, Size screen) {
   WindowPtr anchor = owner;
   if (!anchor) anchor = std::dynamic_pointer_cast<Window>(focusedWindow());
   if (anchor && anchor->isCreated()) {
-    Window* top = anchor->topLevel();
+    Window* top = WindowNode::of(*anchor).top();
     if (gui_detail::findTopLevel(top)) {
       Point p = top->CurrentPos();
       Size s = top->CurrentSize();

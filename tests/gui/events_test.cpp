@@ -134,20 +134,26 @@ TEST_F(RoutingTest, ADestroyedHolderLosesTheCapture) {
 }
 
 TEST_F(RoutingTest, InputComesBeforeRepaintsAndRepaintsCoalesce) {
-  da->SetColorBG(rgb(1, 2, 3));
-  p->InvalidateRect();
-  da->InvalidateRect();
-  da->SetColorBG(rgb(4, 5, 6));
-  hb->motion(*dlg, 30, 70);
-  postEvent(event::kLbDown, Value::array({1, 1}), Value(), p);
-  auto taken = drain();
-  ASSERT_EQ(taken.size(), 4u);
-  EXPECT_EQ(taken[0].code, event::kMotion);
-  EXPECT_EQ(taken[1].code, event::kLbDown);
-  EXPECT_EQ(taken[2].code, event::kPaint);
-  EXPECT_EQ(taken[2].target, da.get()) << "repaints in the order first asked for";
-  EXPECT_EQ(taken[3].code, event::kPaint);
-  EXPECT_EQ(taken[3].target, p.get());
+  for (bool paintOnce : {false, true}) {
+    SCOPED_TRACE(paintOnce ? "with the paint-once shortcut" : "literal");
+    setRepaintShortcuts({.paintOnce = paintOnce});
+    da->SetColorBG(rgb(1, 2, 3));
+    p->InvalidateRect();
+    da->InvalidateRect();
+    da->SetColorBG(rgb(4, 5, 6));
+    hb->motion(*dlg, 30, 70);
+    postEvent(event::kLbDown, Value::array({1, 1}), Value(), p);
+    auto taken = drain();
+    ASSERT_EQ(taken.size(), paintOnce ? 3u : 4u);
+    EXPECT_EQ(taken[0].code, event::kMotion);
+    EXPECT_EQ(taken[1].code, event::kLbDown);
+    EXPECT_EQ(taken[2].code, event::kPaint);
+    EXPECT_EQ(taken[2].target, da.get()) << "repaints in the order first asked for";
+    if (paintOnce) continue;  // the parent's repaint drew p already, with nothing between
+    EXPECT_EQ(taken[3].code, event::kPaint);
+    EXPECT_EQ(taken[3].target, p.get());
+  }
+  setRepaintShortcuts({});
 }
 
 TEST_F(RoutingTest, ABreakInAHandlerAbandonsThatEventOnly) {
