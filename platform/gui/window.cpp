@@ -17,8 +17,6 @@ WindowPtr sharedOf(Window* w) {
   return std::static_pointer_cast<Window>(w->weak_from_this().lock());
 }
 
-int toPixels(double v) { return static_cast<int>(std::lround(v)); }
-
 // Geometry is kept within what whole-pixel arithmetic can add up without overflow; a
 // NaN counts as 0. A window larger than any screen is still accepted, only bounded.
 constexpr double kMaxCoordinate = 1 << 20;
