@@ -5,6 +5,7 @@
 #include <cairo.h>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -62,9 +63,9 @@ struct WindowNode {
   std::shared_ptr<WindowDevice> device;
   QvpPresSpacePtr presSpace;
 
-  // While the window paints as part of a repaint: the back-buffer pixels that repaint may
-  // change. Drawing is clipped to it; outside repaints there is no such limit.
-  std::optional<DeviceRect> paintClip;
+  // True while the window's Paint runs as part of a repaint (drawing at any other time
+  // is a control painting itself at once).
+  bool painting = false;
 
   // The native window this one lies in (or itself).
   Window* top();
@@ -72,8 +73,6 @@ struct WindowNode {
   // ancestors.
   DeviceRect deviceRect() const;
   DeviceRect visibleRect() const;
-  // What drawing into the window may touch now: visibleRect, cut to paintClip in a repaint.
-  DeviceRect clipRect() const;
   // The window (this or a descendant) under a pixel of the top-level back buffer (column,
   // row from the top-left), or under a point in this window's coordinates; null outside.
   Window* hitTestDevice(int col, int row);
@@ -111,10 +110,11 @@ void forgetWindow(Window* w);
 void geometryChanged();
 std::uint64_t geometryEpoch();
 
-// The repaint a queued paint event asks for: the window, or only `part` of it (device
-// pixels), drawn afresh: its background, its Paint, then its children, each clipped to the
-// part. A window without a background (-255) shows its parent through: its repaint is
-// that of the nearest ancestor with a background, cut to the window's region.
+// The repaint a queued paint event asks for: the window drawn afresh, its background, its
+// Paint, then its children. `part` (device pixels) cuts the repaint of a plain static to
+// its background there and, whole, every child the part touches; windows that draw
+// themselves repaint whole. A window without a background (-255) shows its parent
+// through: its repaint is its parent's repaint of the window's region.
 void repaint(Window& w, std::optional<DeviceRect> part);
 // The window that repaint(w, part) really draws from, and the pixels it draws.
 struct RepaintScope {
@@ -122,6 +122,14 @@ struct RepaintScope {
   DeviceRect region;
 };
 RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part);
+// For tests: told of every repaint (the window it drew from and the pixels) and of every
+// drawing into a window outside a repaint (a control painting itself at once).
+struct PaintObserver {
+  std::function<void(Window& root, const DeviceRect& region)> repainted;
+  std::function<void(Window& w)> drewDirectly;
+};
+void setPaintObserver(PaintObserver observer);
+const PaintObserver& paintObserver();
 // Drops queued repaints that would draw exactly what the repaint `done` has just drawn
 // (see app.cpp). Only while the shortcut is on.
 void dropRepaintsCoveredBy(const RepaintScope& done);

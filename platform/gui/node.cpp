@@ -41,7 +41,12 @@ cairo_surface_t* WindowDevice::surface() {
 
 DeviceRect WindowDevice::deviceRect() { return w_ ? WindowNode::of(*w_).deviceRect() : DeviceRect{}; }
 
-DeviceRect WindowDevice::clipRect() { return w_ ? WindowNode::of(*w_).clipRect() : DeviceRect{}; }
+DeviceRect WindowDevice::clipRect() {
+  if (!w_) return DeviceRect{};
+  const WindowNode& node = WindowNode::of(*w_);
+  if (!node.painting && gui_detail::paintObserver().drewDirectly) gui_detail::paintObserver().drewDirectly(*w_);
+  return node.visibleRect();
+}
 
 void WindowDevice::markDirty(const DeviceRect& r) {
   if (!surface()) return;
@@ -88,11 +93,6 @@ const WindowNode::Cached& WindowNode::geometry() const {
 
 DeviceRect WindowNode::deviceRect() const { return geometry().device; }
 DeviceRect WindowNode::visibleRect() const { return geometry().visible; }
-
-DeviceRect WindowNode::clipRect() const {
-  const DeviceRect v = visibleRect();
-  return paintClip ? intersect(v, *paintClip) : v;
-}
 
 Window* WindowNode::hitTestDevice(int col, int row) {
   // A top-level window takes the input its backend reports, shown or not.

@@ -1,6 +1,11 @@
 // Repainting: what a queued paint event draws. The literal repaint below is the reference;
 // the shortcuts (repaintShortcuts) may only skip work that draws the same pixels.
+//
+// Every window is always drawn whole, clipped to nothing but its own visible region, over
+// a background filled afresh under all of it. So a window's pixels never depend on which
+// repaint drew them, and drawing twice leaves what drawing once leaves.
 #include <algorithm>
+#include <typeinfo>
 
 #include "platform/draw/colours.h"
 #include "platform/gui/app.h"
@@ -10,6 +15,11 @@
 namespace qv {
 
 namespace {
+
+gui_detail::PaintObserver& observer() {
+  static gui_detail::PaintObserver o;
+  return o;
+}
 
 RepaintShortcuts& shortcuts() {
   static RepaintShortcuts s;
@@ -22,27 +32,58 @@ WindowPtr sharedOf(Window& w) {
 
 bool showsItself(const WindowNode& n) { return n.self.isCreated() && (n.topLevel || n.visible); }
 
-// Draws `w` and its children into `region` (device pixels): the background, then Paint,
-// then each child in creation order, all clipped to the region.
-void paintTree(Window& w, const DeviceRect& region) {
+// Only the plain statics draw nothing of their own, so only their repaint can be cut to a
+// part: the background there, and whole every child that part touches.
+bool isPlainStatic(const Window& w) {
+  return typeid(w) == typeid(QvpStatic) || typeid(w) == typeid(QvpDrawingArea);
+}
+
+// The background over the whole window, its Paint, then each child the same way, in
+// creation order.
+void paintWhole(Window& w) {
   WindowNode& node = WindowNode::of(w);
   if (!showsItself(node)) return;
-  const DeviceRect area = intersect(region, node.visibleRect());
+  const DeviceRect area = node.visibleRect();
   if (area.empty()) return;
   WindowPtr keep = sharedOf(w);
   node.fillBackground(area);
-  {
-    // A window that resizes itself from its Paint draws its new area too, as far as the
-    // repaint reaches.
-    std::optional<DeviceRect> outer = node.paintClip;
-    node.paintClip = region;
-    // Each window paints in a protected block of its own: a break out of one control's
-    // Paint must not leave its siblings unpainted.
-    protectedBlock([&] { w.Paint(); });
-    node.paintClip = outer;
-  }
+  const bool outer = node.painting;
+  node.painting = true;
+  // Each window paints in a protected block of its own: a break out of one control's
+  // Paint must not leave its siblings unpainted.
+  protectedBlock([&] { w.Paint(); });
+  node.painting = outer;
   auto children = node.children;
-  for (auto& c : children) paintTree(*c, area);
+  for (auto& c : children) paintWhole(*c);
+}
+
+// A part of a plain static: its background there and, whole, every child in it.
+void paintPart(Window& w, const DeviceRect& part) {
+  WindowNode& node = WindowNode::of(w);
+  WindowPtr keep = sharedOf(w);
+  node.fillBackground(part);
+  auto children = node.children;
+  for (auto& c : children) {
+    const WindowNode& cn = WindowNode::of(*c);
+    if (showsItself(cn) && !intersect(cn.visibleRect(), part).empty()) paintWhole(*c);
+  }
+}
+
+// The part grown until every child it touches lies inside it: a child is drawn whole,
+// over a background that must be fresh under all of it.
+DeviceRect grownOverChildren(const WindowNode& node, DeviceRect part) {
+  for (bool grown = true; grown;) {
+    grown = false;
+    for (const auto& c : node.children) {
+      const WindowNode& cn = WindowNode::of(*c);
+      if (!showsItself(cn)) continue;
+      const DeviceRect v = cn.visibleRect();
+      if (v.empty() || intersect(v, part).empty()) continue;
+      const DeviceRect u = unite(part, v);
+      if (!(u == part)) part = u, grown = true;
+    }
+  }
+  return part;
 }
 
 }  // namespace
@@ -57,20 +98,28 @@ void setRepaintShortcuts(const RepaintShortcuts& s) {
 
 namespace gui_detail {
 
+void setPaintObserver(PaintObserver o) { observer() = std::move(o); }
+const PaintObserver& paintObserver() { return observer(); }
+
 RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part) {
-  WindowNode& node = WindowNode::of(w);
-  if (!showsItself(node)) return {};
-  DeviceRect region = node.visibleRect();
+  if (!showsItself(WindowNode::of(w))) return {};
+  DeviceRect region = WindowNode::of(w).visibleRect();
   if (part) region = intersect(region, *part);
   if (region.empty()) return {};
-  // Without a background of its own the window shows what lies behind it: the parent's
-  // background and whatever the parent and the earlier siblings draw there.
   Window* root = &w;
-  while (!WindowNode::of(*root).topLevel && WindowNode::of(*root).background == colour_code::kNone) {
-    WindowPtr p = WindowNode::of(*root).parent.lock();
+  for (;;) {
+    const WindowNode& node = WindowNode::of(*root);
+    // A window that draws itself repaints whole.
+    if (!isPlainStatic(*root)) region = node.visibleRect();
+    if (node.topLevel || node.background != colour_code::kNone) break;
+    // Without a background of its own the window shows what lies behind it: its parent's
+    // repaint of that region.
+    WindowPtr p = node.parent.lock();
     if (!p || !showsItself(WindowNode::of(*p))) break;
     root = p.get();
   }
+  const WindowNode& node = WindowNode::of(*root);
+  if (isPlainStatic(*root) && !(region == node.visibleRect())) region = grownOverChildren(node, region);
   return {root, region};
 }
 
@@ -78,7 +127,9 @@ void repaint(Window& w, std::optional<DeviceRect> part) {
   const RepaintScope scope = repaintScope(w, part);
   if (!scope.root) return;
   WindowPtr keep = sharedOf(*scope.root);
-  paintTree(*scope.root, scope.region);
+  if (scope.region == WindowNode::of(*scope.root).visibleRect()) paintWhole(*scope.root);
+  else paintPart(*scope.root, scope.region);
+  if (observer().repainted) observer().repainted(*scope.root, scope.region);
   if (shortcuts().paintOnce) dropRepaintsCoveredBy(scope);
 }
 

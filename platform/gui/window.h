@@ -93,8 +93,9 @@ class Window : public Object, public PresSpaceSource {
   // Marks the whole window for repainting (a queued paint event).
   void InvalidateRect();
   // Marks the part {x1, y1, x2, y2} of the window (its own coordinates, x2 and y2 not
-  // included) for repainting; anything else marks the whole window. The repaint is the
-  // window's own, cut to that part.
+  // included) for repainting; anything else marks the whole window. A plain static then
+  // repaints its background there and, whole, every child the part touches; a window
+  // that draws itself repaints whole.
   void InvalidateRect(const Value& aRect);
   // true: mouse events now go to this window, also from outside it. false releases
   // (harmless when not held). Answers false when the capture cannot be had.
