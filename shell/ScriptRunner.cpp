@@ -83,6 +83,9 @@ void ScriptRunner::onIdle() {
       case K::Answer:
         pendingAnswer_ = c.code;
         break;
+      case K::Capture:
+        backend_->setCaptureFails(c.code == 0);
+        break;
       case K::Shot: {
         cairo_surface_t* buffer = dlg->backBuffer();
         const Size s = dlg->CurrentSize();

@@ -133,6 +133,26 @@ TEST_F(RoutingTest, ADestroyedHolderLosesTheCapture) {
   EXPECT_EQ(target, da);
 }
 
+TEST_F(RoutingTest, DestroyingTheHolderReleasesTheNativeCapture) {
+  ASSERT_TRUE(p->CaptureMouse(true));
+  EXPECT_EQ(hb->nativeCapture(), dlg.get());
+  p->Destroy();
+  EXPECT_EQ(hb->nativeCapture(), nullptr);
+}
+
+TEST_F(RoutingTest, AskingWhetherEventsArePendingRoutesNothing) {
+  // A press on p, seen by eventsPending but never taken: the pointer is not p's.
+  hb->buttonDown(*dlg, 30, 70);
+  ASSERT_TRUE(eventsPending());
+  ASSERT_TRUE(eventsPending());
+  clearEvents();
+  hb->motion(*dlg, 150, 50);
+  Value mp1, mp2;
+  ObjectPtr target;
+  EXPECT_EQ(APPEVENT(mp1, mp2, target), event::kMotion);
+  EXPECT_EQ(target, da) << "a motion beside p goes to the drawing area, as in Main's loop";
+}
+
 TEST_F(RoutingTest, InputComesBeforeRepaintsAndRepaintsCoalesce) {
   for (bool paintOnce : {false, true}) {
     SCOPED_TRACE(paintOnce ? "with the paint-once shortcut" : "literal");
