@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/draw/colours.h"
+#include "platform/draw/shape_cache.h"
 #include "platform/gui/app.h"
 #include "platform/gui/detail.h"
 #include "platform/runtime/error.h"
@@ -93,6 +94,7 @@ RepaintShortcuts repaintShortcuts() { return shortcuts(); }
 void setRepaintShortcuts(const RepaintShortcuts& s) {
   shortcuts() = s;
   setDrawingContextReuse(s.reuseDrawingContext);
+  setShapeCache(s.cacheShapes);
   gui_detail::geometryChanged();
 }
 
