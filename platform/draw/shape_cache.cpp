@@ -19,27 +19,28 @@ bool& switchedOn() {
 // Cairo's own value for an opaque colour in an ARGB32 pixel, found by letting Cairo draw
 // it once: whatever rounding Cairo applies, the shortcut writes the same.
 std::uint32_t pixelOf(const Rgba& c) {
-  struct Hash {
-    std::size_t operator()(const Rgba& k) const {
-      std::size_t h = 0;
-      for (double v : {k.r, k.g, k.b}) h = h * 1000003u ^ std::hash<double>()(v);
-      return h;
-    }
+  // A gradient asks for a new colour every row and a bevel for the same two again and
+  // again: a small table indexed by the colour's bits answers most of them.
+  struct Entry {
+    Rgba colour{-1, -1, -1, -1};
+    std::uint32_t pixel = 0;
   };
-  static std::unordered_map<Rgba, std::uint32_t, Hash> known;
-  if (auto it = known.find(c); it != known.end()) return it->second;
-  if (known.size() > 4096) known.clear();
+  static Entry table[256];
+  std::uint64_t bits[3];
+  std::memcpy(&bits[0], &c.r, 8), std::memcpy(&bits[1], &c.g, 8), std::memcpy(&bits[2], &c.b, 8);
+  const std::uint64_t h = (bits[0] * 0x9E3779B97F4A7C15ull) ^ (bits[1] * 0xC2B2AE3D27D4EB4Full) ^ (bits[2] * 0x165667B19E3779F9ull);
+  Entry& e = table[(h >> 56) & 255];
+  if (e.colour == c) return e.pixel;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
   cairo_t* cr = cairo_create(s);
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
   cairo_paint(cr);
   cairo_destroy(cr);
   cairo_surface_flush(s);
-  std::uint32_t v = 0;
-  std::memcpy(&v, cairo_image_surface_get_data(s), sizeof v);
+  std::memcpy(&e.pixel, cairo_image_surface_get_data(s), sizeof e.pixel);
   cairo_surface_destroy(s);
-  known.emplace(c, v);
-  return v;
+  e.colour = c;
+  return e.pixel;
 }
 
 // The back buffers are ARGB32 image surfaces at scale 1; anything else goes to Cairo.
@@ -76,6 +77,20 @@ void writeRuns(cairo_surface_t* s, const std::vector<Run>& runs, int ox, int oy,
   if (minX < maxX) cairo_surface_mark_dirty_rectangle(s, minX, minY, maxX - minX, maxY - minY);
 }
 
+// Fills the rectangle `r` (back-buffer pixels), clipped, in `pixel`.
+void writeRect(cairo_surface_t* s, DeviceRect r, DeviceRect clip, std::uint32_t pixel) {
+  r = intersect(intersect(r, clip), DeviceRect{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+  if (r.empty()) return;
+  cairo_surface_flush(s);
+  unsigned char* data = cairo_image_surface_get_data(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  for (int y = r.y; y < r.y + r.h; ++y) {
+    auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
+    std::fill(row + r.x, row + r.x + r.w, pixel);
+  }
+  cairo_surface_mark_dirty_rectangle(s, r.x, r.y, r.w, r.h);
+}
+
 struct FullKey {
   double v[24] = {};
   int n = 0;
@@ -83,9 +98,13 @@ struct FullKey {
 };
 struct FullKeyHash {
   std::size_t operator()(const FullKey& k) const {
-    std::uint64_t h = 1469598103934665603ull;
-    const auto* b = reinterpret_cast<const unsigned char*>(k.v);
-    for (std::size_t i = 0; i < sizeof(double) * static_cast<std::size_t>(k.n); ++i) h = (h ^ b[i]) * 1099511628211ull;
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (int i = 0; i < k.n; ++i) {
+      std::uint64_t w;
+      std::memcpy(&w, &k.v[i], sizeof w);
+      h = (h ^ w) * 0xff51afd7ed558ccdull;
+      h ^= h >> 33;
+    }
     return static_cast<std::size_t>(h);
   }
 };
@@ -122,11 +141,7 @@ bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1
   const int left = static_cast<int>(std::min(ax, bx)), right = static_cast<int>(std::max(ax, bx));
   const int top = static_cast<int>(std::min(ay, by)), bottom = static_cast<int>(std::max(ay, by));
   if (left == right || top == bottom) return true;  // covers no pixel centre
-  std::vector<Run> runs;
-  runs.reserve(static_cast<std::size_t>(bottom - top));
-  const DeviceRect c = intersect(clip, DeviceRect{left, top, right - left, bottom - top});
-  for (int y = c.y; y < c.y + c.h; ++y) runs.push_back({y, c.x, c.x + c.w});
-  writeRuns(surface, runs, 0, 0, clip, pixelOf(colour));
+  writeRect(surface, DeviceRect{left, top, right - left, bottom - top}, clip, pixelOf(colour));
   return true;
 }
 

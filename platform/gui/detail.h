@@ -125,7 +125,9 @@ struct RepaintScope {
   Window* root = nullptr;
   DeviceRect region;
 };
-RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part);
+// Without `grow`, a part stays the part asked for (the region a repaint of the whole root
+// covers anyway).
+RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part, bool grow = true);
 // For tests: told of every repaint (the window it drew from and the pixels) and of every
 // drawing into a window outside a repaint (a control painting itself at once).
 struct PaintObserver {

@@ -73,7 +73,8 @@ void paintPart(Window& w, const DeviceRect& part) {
 // The part grown until every child it touches lies inside it: a child is drawn whole,
 // over a background that must be fresh under all of it.
 DeviceRect grownOverChildren(const WindowNode& node, DeviceRect part) {
-  for (bool grown = true; grown;) {
+  const DeviceRect whole = node.visibleRect();
+  for (bool grown = true; grown && !(part == whole);) {
     grown = false;
     for (const auto& c : node.children) {
       const WindowNode& cn = WindowNode::of(*c);
@@ -103,7 +104,7 @@ namespace gui_detail {
 void setPaintObserver(PaintObserver o) { observer() = std::move(o); }
 const PaintObserver& paintObserver() { return observer(); }
 
-RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part) {
+RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part, bool grow) {
   if (!showsItself(WindowNode::of(w))) return {};
   DeviceRect region = WindowNode::of(w).visibleRect();
   if (part) region = intersect(region, *part);
@@ -121,7 +122,7 @@ RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part) {
     root = p.get();
   }
   const WindowNode& node = WindowNode::of(*root);
-  if (isPlainStatic(*root) && !(region == node.visibleRect())) region = grownOverChildren(node, region);
+  if (grow && isPlainStatic(*root) && !(region == node.visibleRect())) region = grownOverChildren(node, region);
   return {root, region};
 }
 
