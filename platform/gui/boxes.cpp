@@ -219,7 +219,8 @@ class BoxWindow : public Window {
     result = code;
   }
 
-  void handleEvent(int nEvent, const Value& mp1, const Value& mp2) override {
+  void handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where = CallSite()) override {
+    calledFrom(where, __func__);
     if (done) return;
     int n = static_cast<int>(request.buttons.size());
     switch (nEvent) {
@@ -516,7 +517,8 @@ DeviceRect boxButtonRect(const Window& box, int index) {
   return b->buttonRect(index);
 }
 
-Value MSGBOX(const Value& text, const Value& title) {
+Value MSGBOX(const Value& text, const Value& title, CallSite where) {
+  calledFrom(where, __func__);
   BoxSpec request;
   request.kind = "MSGBOX";
   request.title = title.isNil() ? boxDefaultTitle() : textOf(title);
@@ -526,7 +528,8 @@ Value MSGBOX(const Value& text, const Value& title) {
   return Value(runBox(std::move(request)));
 }
 
-Value ALERT(const Value& text, const Value& buttons) {
+Value ALERT(const Value& text, const Value& buttons, CallSite where) {
+  calledFrom(where, __func__);
   BoxSpec request;
   request.kind = "ALERT";
   request.title = boxDefaultTitle();
@@ -553,7 +556,8 @@ Value ALERT(const Value& text, const Value& buttons) {
 // third) plus flags that change nothing here (65536, 131072: the box's place among the
 // windows, which is always on top of the application).
 Value CONFIRMBOX(const Value& owner, const Value& text, const Value& title, const Value& buttons,
-                 const Value& style) {
+                 const Value& style, CallSite where) {
+  calledFrom(where, __func__);
   BoxSpec request;
   request.kind = "CONFIRMBOX";
   request.owner = owner.as<Window>();

@@ -73,7 +73,8 @@ Window::~Window() {
   if (impl_->surface) cairo_surface_destroy(impl_->surface);
 }
 
-void Window::Init(const WindowArgs& args) {
+void Window::Init(const WindowArgs& args, CallSite where) {
+  calledFrom(where, __func__);
   args_ = args;
   impl_->parent = args.parent;
   impl_->owner = args.owner ? args.owner : args.parent;
@@ -82,7 +83,8 @@ void Window::Init(const WindowArgs& args) {
   impl_->visible = !(args.visible.isLogical() && !args.visible.logical());
 }
 
-void Window::Create() {
+void Window::Create(CallSite where) {
+  calledFrom(where, __func__);
   if (impl_->created || impl_->destroyed) return;
   // A subclass may have replaced the arguments before calling here.
   if (args_.parent) impl_->parent = args_.parent;
@@ -112,7 +114,8 @@ void Window::Create() {
   postPaint(self);
 }
 
-void Window::Destroy() {
+void Window::Destroy(CallSite where) {
+  calledFrom(where, __func__);
   if (impl_->destroyed) return;
   impl_->destroyed = true;
   WindowPtr keep = sharedOf(this);
@@ -133,10 +136,11 @@ void Window::Destroy() {
   if (impl_->topLevel) gui_detail::closeNative(*this);
 }
 
-bool Window::isCreated() const { return impl_->created && !impl_->destroyed; }
-bool Window::isDestroyed() const { return impl_->destroyed; }
+bool Window::isCreated(CallSite where) const { calledFrom(where, __func__); return impl_->created && !impl_->destroyed; }
+bool Window::isDestroyed(CallSite where) const { calledFrom(where, __func__); return impl_->destroyed; }
 
-void Window::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
+void Window::handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where) {
+  calledFrom(where, __func__);
   (void)mp2;
   WindowPtr keep = sharedOf(this);  // a handler may destroy the window
   protectedBlock([&] {
@@ -156,35 +160,39 @@ void Window::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
   });
 }
 
-double Window::SetColorBG() { return impl_->background; }
+double Window::SetColorBG(CallSite where) { calledFrom(where, __func__); return impl_->background; }
 
-double Window::SetColorBG(double colour) {
+double Window::SetColorBG(double colour, CallSite where) {
+  calledFrom(where, __func__);
   double previous = impl_->background;
   impl_->background = colour;
   if (isCreated()) postPaint(sharedOf(this));
   return previous;
 }
 
-WindowPtr Window::SetParent() const {
+WindowPtr Window::SetParent(CallSite where) const {
+  calledFrom(where, __func__);
   if (auto p = impl_->parent.lock()) return p;
   return args_.parent;
 }
 
-std::vector<WindowPtr> Window::ChildList() const { return impl_->children; }
+std::vector<WindowPtr> Window::ChildList(CallSite where) const { calledFrom(where, __func__); return impl_->children; }
 
-Value Window::ChildListValue() const {
+Value Window::ChildListValue(CallSite where) const {
+  calledFrom(where, __func__);
   Array a;
   for (auto& c : impl_->children) a.emplace_back(c);
   return Value::array(std::move(a));
 }
 
-Size Window::CurrentSize() const { return impl_->size; }
-Point Window::CurrentPos() const { return impl_->pos; }
+Size Window::CurrentSize(CallSite where) const { calledFrom(where, __func__); return impl_->size; }
+Point Window::CurrentPos(CallSite where) const { calledFrom(where, __func__); return impl_->pos; }
 
 // The old area is repainted through the parent's queued repaint, the new one through the
 // window's own. Paint() is also called once right away, so that a control resizing itself
 // from inside its Paint sees that nested call (and can refuse it).
-bool Window::SetSize(Size s) {
+bool Window::SetSize(Size s, CallSite where) {
+  calledFrom(where, __func__);
   s = boundedSize(s);
   if (impl_->topLevel) s = Size{std::max(1.0, s.w), std::max(1.0, s.h)};
   if (!isCreated()) {
@@ -204,7 +212,8 @@ bool Window::SetSize(Size s) {
   return true;
 }
 
-bool Window::SetPos(Point p) {
+bool Window::SetPos(Point p, CallSite where) {
+  calledFrom(where, __func__);
   p = boundedPos(p);
   if (p == impl_->pos) return true;
   const DeviceRect before = deviceRect();
@@ -215,11 +224,13 @@ bool Window::SetPos(Point p) {
   return true;
 }
 
-void Window::InvalidateRect() {
+void Window::InvalidateRect(CallSite where) {
+  calledFrom(where, __func__);
   if (isCreated()) postPaint(sharedOf(this));
 }
 
-void Window::InvalidateRect(const Value& aRect) {
+void Window::InvalidateRect(const Value& aRect, CallSite where) {
+  calledFrom(where, __func__);
   if (!isCreated()) return;
   if (!aRect.isArray() || aRect.length() != 4) {
     postPaint(sharedOf(this));
@@ -244,7 +255,8 @@ void Window::InvalidateRect(const Value& aRect) {
   if (!part.empty()) postPaintPart(sharedOf(this), part);
 }
 
-bool Window::CaptureMouse(bool capture) {
+bool Window::CaptureMouse(bool capture, CallSite where) {
+  calledFrom(where, __func__);
   Window* top = isCreated() ? topLevel() : nullptr;
   bool live = top && gui_detail::findTopLevel(top);
   if (!capture) {
@@ -260,9 +272,10 @@ bool Window::CaptureMouse(bool capture) {
   return true;
 }
 
-bool Window::hasCapture() const { return gui_detail::captureHolder() == this; }
+bool Window::hasCapture(CallSite where) const { calledFrom(where, __func__); return gui_detail::captureHolder() == this; }
 
-DevicePtr Window::WinDevice() {
+DevicePtr Window::WinDevice(CallSite where) {
+  calledFrom(where, __func__);
   if (!impl_->device) impl_->device = std::make_shared<WindowDevice>(this);
   return impl_->device;
 }
@@ -279,7 +292,8 @@ WindowPtr Window::owner() const { return impl_->owner.lock(); }
 
 bool Window::isVisible() const { return impl_->topLevel ? impl_->shown : impl_->visible; }
 
-void Window::Show() {
+void Window::Show(CallSite where) {
+  calledFrom(where, __func__);
   WindowPtr self = sharedOf(this);
   if (impl_->topLevel) {
     if (!isCreated()) return;
@@ -293,7 +307,8 @@ void Window::Show() {
   if (isCreated()) postPaint(self);
 }
 
-void Window::Hide() {
+void Window::Hide(CallSite where) {
+  calledFrom(where, __func__);
   if (impl_->topLevel) {
     if (!isCreated()) return;
     impl_->shown = false;
@@ -433,7 +448,8 @@ double Window::backdropColour() const {
 
 QvpDialog::QvpDialog() = default;
 
-void QvpDialog::Create() {
+void QvpDialog::Create(CallSite where) {
+  calledFrom(where, __func__);
   if (impl_->created || impl_->destroyed) return;
   if (auto p = toPoint(args_.pos)) impl_->pos = boundedPos(*p);
   if (auto s = toSize(args_.size)) impl_->size = boundedSize(*s);
@@ -458,12 +474,14 @@ void QvpDialog::Create() {
   if (args_.visible.isLogical() && args_.visible.logical()) Show();
 }
 
-void QvpDialog::Destroy() {
+void QvpDialog::Destroy(CallSite where) {
+  calledFrom(where, __func__);
   Window::Destroy();
   drawingArea_.reset();
 }
 
-void QvpDialog::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
+void QvpDialog::handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where) {
+  calledFrom(where, __func__);
   if (nEvent != event::kClose && nEvent != event::kKillFocus) {
     Window::handleEvent(nEvent, mp1, mp2);
     return;
@@ -477,7 +495,7 @@ void QvpDialog::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
   });
 }
 
-std::shared_ptr<QvpDrawingArea> QvpDialog::DrawingArea() const { return drawingArea_; }
+std::shared_ptr<QvpDrawingArea> QvpDialog::DrawingArea(CallSite where) const { calledFrom(where, __func__); return drawingArea_; }
 
 cairo_surface_t* QvpDialog::backBuffer() const { return impl_->surface; }
 

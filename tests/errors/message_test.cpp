@@ -207,8 +207,8 @@ TEST_F(MessageTest, IconFollowsSeverity) {
 int raiseLine = 0;
 int callLine = 0;
 
-void raisesOsError() {
-  QV_ROUTINE("RaisesOsError");
+void RaisesOsError(qv::CallSite where = qv::CallSite()) {
+  QV_ROUTINE(RaisesOsError, where);
   qv::ErrorSpec fault;
   fault.genCode = qv::gen::kOpen;
   fault.subSystem = "DEMO";
@@ -217,17 +217,20 @@ void raisesOsError() {
   fault.osCode = 5;
   fault.canRetry = true;
   fault.canDefault = false;
-  QV_LINE(); raiseLine = __LINE__; qv::raiseError(qv::makeError(fault));
+  raiseLine = __LINE__ + 1;
+  qv::raiseError(qv::makeError(fault));
 }
 
-void callsIt() {
-  QV_ROUTINE("CallsIt");
-  QV_LINE(); callLine = __LINE__; raisesOsError();
+void CallsIt() {
+  QV_ROUTINE(CallsIt);
+  qv::SPACE(1);  // an earlier call: the caller's line moves on to the call of the routine
+  callLine = __LINE__ + 1;
+  RaisesOsError();
 }
 
 TEST_F(MessageTest, GuiTextCarriesTheOsErrorAndTheCallStack) {
   respond({qv::box::kResultCancel, qv::box::kResultNo});
-  qv::protectedBlock(callsIt);
+  qv::protectedBlock(CallsIt);
   ASSERT_FALSE(qv::shownBoxes().empty());
   const std::string expected = "Error DEMO/3\rDescription : Cannot open\rThread ID : 1"
                                "\rOperating system error : 5\r" +
