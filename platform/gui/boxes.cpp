@@ -417,6 +417,7 @@ int runBox(BoxSpec request) {
     gui_detail::presentAll();
     if (headless) {
       BoxState& s = boxes();
+      DriverScope driver;
       int answer = s.responder ? s.responder(rec) : 0;
       // A responder that keeps the box open has fed it input; one that never stops would
       // hang the run, so it gets a generous number of rounds and then the default.

@@ -19,6 +19,7 @@ namespace {
 struct Frame {
   const char* name;
   int line;
+  bool driver;  // a DriverScope: takes the calls made in it, is no level
 };
 
 std::vector<Frame>& frames() {
@@ -26,11 +27,15 @@ std::vector<Frame>& frames() {
   return stack;
 }
 
-// The frame `level` steps out from the innermost, or null.
+// The level `level` steps out from the innermost, or null.
 const Frame* frameAt(int level) {
+  if (level < 0) return nullptr;
   auto& s = frames();
-  if (level < 0 || static_cast<std::size_t>(level) >= s.size()) return nullptr;
-  return &s[s.size() - 1 - static_cast<std::size_t>(level)];
+  for (auto it = s.rbegin(); it != s.rend(); ++it) {
+    if (it->driver) continue;
+    if (level-- == 0) return &*it;
+  }
+  return nullptr;
 }
 
 // The platform's sources: this file's folder's parent, named as the compiler names every
@@ -96,14 +101,20 @@ void calledFrom(const CallSite& where, const char* operation) {
   raiseError(makeError(injected));
 }
 
-ProcFrame::ProcFrame(const char* name, int line) { frames().push_back({name ? name : "", line}); }
+ProcFrame::ProcFrame(const char* name, int line) { frames().push_back({name ? name : "", line, false}); }
 
 ProcFrame::ProcFrame(const char* name, int line, const CallSite& caller) {
   if (!frames().empty() && isProgramSite(caller)) frames().back().line = caller.line();
-  frames().push_back({name ? name : "", line});
+  frames().push_back({name ? name : "", line, false});
 }
 
 ProcFrame::~ProcFrame() {
+  if (!frames().empty()) frames().pop_back();
+}
+
+DriverScope::DriverScope() { frames().push_back({"", 0, true}); }
+
+DriverScope::~DriverScope() {
   if (!frames().empty()) frames().pop_back();
 }
 
@@ -121,7 +132,9 @@ int PROCLINE(int level, CallSite where) {
 
 int callStackDepth(CallSite where) {
   calledFrom(where, __func__);
-  return static_cast<int>(frames().size());
+  int levels = 0;
+  for (const Frame& f : frames()) levels += f.driver ? 0 : 1;
+  return levels;
 }
 
 bool parseFaultPlan(std::string_view text, FaultPlan& plan) {

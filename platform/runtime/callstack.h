@@ -60,6 +60,17 @@ class ProcFrame {
   ProcFrame& operator=(const ProcFrame&) = delete;
 };
 
+// Code that drives the program from outside it (a test or a script fed to the headless
+// backend, a responder answering boxes) runs in a DriverScope: its calls move no level's
+// line, and routines it calls count their levels as if it were not there.
+class DriverScope {
+ public:
+  DriverScope();
+  ~DriverScope();
+  DriverScope(const DriverScope&) = delete;
+  DriverScope& operator=(const DriverScope&) = delete;
+};
+
 // PROCNAME(0) is the routine that asks, PROCNAME(1) its caller, and so on; "" past the
 // outermost. PROCLINE gives the level's current line (0 past the outermost).
 std::string PROCNAME(int level = 0, CallSite where = CallSite());
