@@ -48,6 +48,7 @@ struct BoxSpec {
   std::optional<int> escapeResult;
   int icon = 0;
   WindowPtr owner;
+  double style = 0;
 };
 
 std::string textOf(const Value& v) {
@@ -379,6 +380,7 @@ BoxRecord recordOf(const BoxSpec& request) {
   rec.kind = request.kind;
   rec.title = request.title;
   rec.text = request.text;
+  rec.style = request.style;
   for (auto& b : request.buttons) rec.buttons.push_back(b.label);
   return rec;
 }
@@ -572,6 +574,7 @@ Value CONFIRMBOX(const Value& owner, const Value& text, const Value& title, cons
                            style.number() < 4294967296.0
                        ? static_cast<long>(style.number())
                        : 0;
+  request.style = static_cast<double>(styleBits);
   int icon = static_cast<int>(styleBits & 0xF0);
   if (icon == box::kIconStop || icon == box::kIconQuestion || icon == box::kIconExclamation ||
       icon == box::kIconInformation)

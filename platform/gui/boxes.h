@@ -60,6 +60,7 @@ struct BoxRecord {
   std::string text;
   std::vector<std::string> buttons;  // labels, in order
   int result = 0;                    // the code returned
+  double style = 0;                  // CONFIRMBOX: the style number given (icon and flags)
 };
 
 // Answers a box in headless runs: returns the result code, or 0 for the default button.

@@ -77,9 +77,19 @@ TEST_F(HandlerTest, SilentCasesAndTheOnesThatReachTheDialog) {
   }
 }
 
-TEST_F(HandlerTest, RealDivisionAndRemainderByZeroGiveZeroSilently) {
+// The operations' default result is 0 as well, so the handler's answer is read where it
+// leaves the callback: the number 0, a substitute, not false.
+TEST_F(HandlerTest, RealDivisionAndRemainderByZeroGiveTheSubstituteZeroSilently) {
+  const Value installed = qv::ERRORBLOCK();
+  std::vector<Value> answers;
+  qv::ERRORBLOCK(Value::callback([&](std::vector<Value>& args) {
+    answers.push_back(installed.call(args));
+    return answers.back();
+  }));
   EXPECT_TRUE(qv::DIVIDE(1, 0).exactlyEquals(Value(0)));
   EXPECT_TRUE(qv::MODULO(7, 0).exactlyEquals(Value(0)));
+  ASSERT_EQ(answers.size(), 2u);
+  for (const Value& a : answers) EXPECT_TRUE(a.exactlyEquals(Value(0))) << qv::VAR2CHAR(a);
   EXPECT_TRUE(qv::shownBoxes().empty());
 }
 
