@@ -152,7 +152,7 @@ else
   cp "$build/resources/Files.bmp" "$disk/" 2>/dev/null || true
   dd if=/dev/zero of="$disk/filler" bs=1k 2>/dev/null || true
   [ "$(df --output=avail "$disk" | tail -n 1 | tr -d ' ')" = 0 ] || e2e_fail "the tmpfs is not full"
-  why=$(python3 -c 'import os, errno; print(os.strerror(errno.ENOSPC))')
+  why="No space left on device"  # the C library's text for ENOSPC
 
   printf '%s\n' "answer 2" "answer 6" >/tmp/error_callstack_full.txt
   (cd "$disk" && exec "$gallery" --headless --inject-fault "ShadowButton:Paint/GRABOX" \
