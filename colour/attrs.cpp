@@ -48,33 +48,40 @@ QvpPresSpacePtr target(const Value& oPS, const char* operation, const char* meth
 
 }  // namespace
 
-Value GRAERROR() { return GRAERROR(Value()); }
-Value GRAERROR(const Value& oPS) {
+Value GRAERROR(CallSite where) { return GRAERROR(Value(), where); }
+Value GRAERROR(const Value& oPS, CallSite where) {
+  QV_ROUTINE(GRAERROR, where);
   auto ps = target(oPS, "GRAERROR", "lastError");
   return ps ? ps->lastError() : Value();
 }
 
-Value GRASETCOLOR() { return GRASETCOLOR(Value()); }
-Value GRASETCOLOR(const Value& oPS) {
+Value GRASETCOLOR(CallSite where) { return GRASETCOLOR(Value(), where); }
+Value GRASETCOLOR(const Value& oPS, CallSite where) {
+  QV_ROUTINE(GRASETCOLOR, where);
   auto ps = target(oPS, "GRASETCOLOR", "setColor");
   return ps ? ps->setColor() : Value();
 }
-Value GRASETCOLOR(const Value& oPS, const Value& nForeground) {
+Value GRASETCOLOR(const Value& oPS, const Value& nForeground, CallSite where) {
+  QV_ROUTINE(GRASETCOLOR, where);
   auto ps = target(oPS, "GRASETCOLOR", "setColor");
   return ps ? ps->setColor(nForeground) : Value();
 }
-Value GRASETCOLOR(const Value& oPS, const Value& nForeground, const Value& nBackground) {
+Value GRASETCOLOR(const Value& oPS, const Value& nForeground, const Value& nBackground, CallSite where) {
+  QV_ROUTINE(GRASETCOLOR, where);
   auto ps = target(oPS, "GRASETCOLOR", "setColor");
   return ps ? ps->setColor(nForeground, nBackground) : Value();
 }
 
+// The form without arguments passes its call site on, so that it is one level.
 #define QV_ATTR_HELPER(NAME, METHOD)                                \
-  Value NAME() { return NAME(Value()); }                            \
-  Value NAME(const Value& oPS) {                                    \
+  Value NAME(CallSite where) { return NAME(Value(), where); }       \
+  Value NAME(const Value& oPS, CallSite where) {                    \
+    QV_ROUTINE(NAME, where);                                        \
     auto ps = target(oPS, #NAME, #METHOD);                          \
     return ps ? ps->METHOD() : Value();                             \
   }                                                                 \
-  Value NAME(const Value& oPS, const Value& arg) {                  \
+  Value NAME(const Value& oPS, const Value& arg, CallSite where) {   \
+    QV_ROUTINE(NAME, where);                                        \
     auto ps = target(oPS, #NAME, #METHOD);                          \
     return ps ? ps->METHOD(arg) : Value();                          \
   }

@@ -1,35 +1,36 @@
 // Presentation-space attribute helpers. Each forwards one request to `oPS`, or to the
 // application window's presentation space when `oPS` is exactly NIL, and returns the
 // result unchanged. The overload chosen (the number of arguments passed) picks the form.
+// Each is a level of the call stack, named after the helper.
 #pragma once
 
 #include "platform/runtime/value.h"
 
 namespace qv {
 
-Value GRAERROR();
-Value GRAERROR(const Value& oPS);
-Value GRASETCOLOR();
-Value GRASETCOLOR(const Value& oPS);
-Value GRASETCOLOR(const Value& oPS, const Value& nForeground);
-Value GRASETCOLOR(const Value& oPS, const Value& nForeground, const Value& nBackground);
-Value GRASETATTRLINE();
-Value GRASETATTRLINE(const Value& oPS);
-Value GRASETATTRLINE(const Value& oPS, const Value& aAttr);
-Value GRASETATTRMARKER();
-Value GRASETATTRMARKER(const Value& oPS);
-Value GRASETATTRMARKER(const Value& oPS, const Value& aAttr);
-Value GRASETATTRAREA();
-Value GRASETATTRAREA(const Value& oPS);
-Value GRASETATTRAREA(const Value& oPS, const Value& aAttr);
-Value GRASETATTRSTRING();
-Value GRASETATTRSTRING(const Value& oPS);
-Value GRASETATTRSTRING(const Value& oPS, const Value& aAttr);
-Value GRASETFONT();
-Value GRASETFONT(const Value& oPS);
-Value GRASETFONT(const Value& oPS, const Value& oFont);
-Value GRASEGDRAWMODE();
-Value GRASEGDRAWMODE(const Value& oPS);
-Value GRASEGDRAWMODE(const Value& oPS, const Value& nMode);
+Value GRAERROR(CallSite where = CallSite());
+Value GRAERROR(const Value& oPS, CallSite where = CallSite());
+Value GRASETCOLOR(CallSite where = CallSite());
+Value GRASETCOLOR(const Value& oPS, CallSite where = CallSite());
+Value GRASETCOLOR(const Value& oPS, const Value& nForeground, CallSite where = CallSite());
+Value GRASETCOLOR(const Value& oPS, const Value& nForeground, const Value& nBackground, CallSite where = CallSite());
+Value GRASETATTRLINE(CallSite where = CallSite());
+Value GRASETATTRLINE(const Value& oPS, CallSite where = CallSite());
+Value GRASETATTRLINE(const Value& oPS, const Value& aAttr, CallSite where = CallSite());
+Value GRASETATTRMARKER(CallSite where = CallSite());
+Value GRASETATTRMARKER(const Value& oPS, CallSite where = CallSite());
+Value GRASETATTRMARKER(const Value& oPS, const Value& aAttr, CallSite where = CallSite());
+Value GRASETATTRAREA(CallSite where = CallSite());
+Value GRASETATTRAREA(const Value& oPS, CallSite where = CallSite());
+Value GRASETATTRAREA(const Value& oPS, const Value& aAttr, CallSite where = CallSite());
+Value GRASETATTRSTRING(CallSite where = CallSite());
+Value GRASETATTRSTRING(const Value& oPS, CallSite where = CallSite());
+Value GRASETATTRSTRING(const Value& oPS, const Value& aAttr, CallSite where = CallSite());
+Value GRASETFONT(CallSite where = CallSite());
+Value GRASETFONT(const Value& oPS, CallSite where = CallSite());
+Value GRASETFONT(const Value& oPS, const Value& oFont, CallSite where = CallSite());
+Value GRASEGDRAWMODE(CallSite where = CallSite());
+Value GRASEGDRAWMODE(const Value& oPS, CallSite where = CallSite());
+Value GRASEGDRAWMODE(const Value& oPS, const Value& nMode, CallSite where = CallSite());
 
 }  // namespace qv

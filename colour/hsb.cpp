@@ -78,7 +78,8 @@ std::optional<std::array<double, 3>> hsbToRgb(std::optional<double> hue,
   return std::array<double, 3>{f[0] * 255, f[1] * 255, f[2] * 255};
 }
 
-Value RGBToHSB(const Value& aRGB) {
+Value RGBToHSB(const Value& aRGB, CallSite where) {
+  QV_ROUTINE(RGBToHSB, where);
   if (!aRGB.isArray() || aRGB.length() < 3 || !aRGB.element(1).isNumber() ||
       !aRGB.element(2).isNumber() || !aRGB.element(3).isNumber()) {
     raiseConversionError("RGBToHSB", aRGB, "The argument must be an RGB triple of numbers");
@@ -88,7 +89,8 @@ Value RGBToHSB(const Value& aRGB) {
   return Value::array({orNil(h.hue), orNil(h.saturation), h.brightness});
 }
 
-Value HSBToRGB(const Value& aHSB) {
+Value HSBToRGB(const Value& aHSB, CallSite where) {
+  QV_ROUTINE(HSBToRGB, where);
   Value h = aHSB.element(1), s = aHSB.element(2), l = aHSB.element(3);
   if (!aHSB.isArray() || aHSB.length() < 3 || !l.isNumber() || !(s.isNil() || s.isNumber())) {
     raiseConversionError("HSBToRGB", aHSB,

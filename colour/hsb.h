@@ -22,8 +22,8 @@ std::optional<std::array<double, 3>> hsbToRgb(std::optional<double> hue,
                                               double brightness);
 
 // Hue NIL for greys, saturation NIL for black. Elements 1-3 must be numbers.
-Value RGBToHSB(const Value& aRGB);
+Value RGBToHSB(const Value& aRGB, CallSite where = CallSite());
 // A NIL saturation counts as 0 (grey). Out-of-range hues give {NIL, NIL, NIL}.
-Value HSBToRGB(const Value& aHSB);
+Value HSBToRGB(const Value& aHSB, CallSite where = CallSite());
 
 }  // namespace qv

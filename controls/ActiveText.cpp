@@ -42,6 +42,7 @@ ObjectPtr keepAlive(Object& o) { return o.weak_from_this().lock(); }
 //                                       when it came from the dialog
 //   normal, pressed  SetOff   -         unchanged
 void ActiveText::Motion(const Value& aPos) {
+  QV_METHOD(ActiveText, Motion);
   ObjectPtr self = keepAlive(*this);
   const Size size = CurrentSize();
   const std::optional<Point> p = toPoint(aPos);
@@ -78,7 +79,8 @@ void ActiveText::Motion(const Value& aPos) {
   ShadowText::Motion(aPos);
 }
 
-void ActiveText::Init(const WindowArgs& args) {
+void ActiveText::Init(const WindowArgs& args, CallSite where) {
+  QV_METHOD(ActiveText, Init, where);
   ShadowText::Init(args);
   IsDown = false;
   IsShadow = false;
@@ -87,7 +89,8 @@ void ActiveText::Init(const WindowArgs& args) {
   Depth = 5;
 }
 
-void ActiveText::Create() {
+void ActiveText::Create(CallSite where) {
+  QV_METHOD(ActiveText, Create, where);
   ShadowText::Create();
   if (!isCreated()) return;
   if (!HoverColorFG) HoverColorFG = colour_code::kHover;
@@ -117,6 +120,7 @@ void ActiveText::Create() {
   std::weak_ptr<Object> weak = weak_from_this();
   Value previous = OldKIF;
   Value hook = Value::callback([weak, previous](std::vector<Value>& args) -> Value {
+    QV_CALLBACK("focus-loss callback of ActiveText:Create");
     if (ObjectPtr obj = weak.lock()) {
       auto* control = static_cast<ActiveText*>(obj.get());
       if (!control->isDestroyed()) {
@@ -132,6 +136,7 @@ void ActiveText::Create() {
 }
 
 void ActiveText::lbUp(const Value& aPos) {
+  QV_METHOD(ActiveText, lbUp);
   ObjectPtr self = keepAlive(*this);
   CaptureMouse(false);
   if (!IsDown) {
@@ -153,6 +158,7 @@ void ActiveText::lbUp(const Value& aPos) {
 }
 
 void ActiveText::lbDown(const Value& aPos) {
+  QV_METHOD(ActiveText, lbDown);
   ObjectPtr self = keepAlive(*this);
   TextColor = ActivateColorFG.value_or(colour_code::kActivated);
   ShadowDepth = 0;
@@ -162,7 +168,8 @@ void ActiveText::lbDown(const Value& aPos) {
   ShadowText::lbDown(aPos);
 }
 
-ActiveText& ActiveText::SetOff(const Value& cPer) {
+ActiveText& ActiveText::SetOff(const Value& cPer, CallSite where) {
+  QV_METHOD(ActiveText, SetOff, where);
   if (!IsShadow) return *this;
   ObjectPtr self = keepAlive(*this);
   TextColor = ColorFG;
@@ -178,7 +185,8 @@ ActiveText& ActiveText::SetOff(const Value& cPer) {
   return *this;
 }
 
-void ActiveText::Destroy() {
+void ActiveText::Destroy(CallSite where) {
+  QV_METHOD(ActiveText, Destroy, where);
   if (auto dialog = ParentDlg.lock()) {
     if (installedKIF_ && dialog->killInputFocus.isCallback() &&
         dialog->killInputFocus.callbackPtr() == installedKIF_) {
@@ -194,18 +202,21 @@ const ControlClass& ActiveText::INITCLASS() {
   return cls;
 }
 
-void ActiveText::invalidateStaticParent() {
+void ActiveText::invalidateStaticParent(CallSite where) {
+  QV_METHOD(ActiveText, invalidateStaticParent, where);
   WindowPtr parent = SetParent();
   if (!parent || !parent->IsDerivedFrom("QvpStatic")) return;
   parent->InvalidateRect();
 }
 
-Value ActiveText::siblingList() const {
+Value ActiveText::siblingList(CallSite where) const {
+  QV_METHOD(ActiveText, siblingList, where);
   WindowPtr parent = SetParent();
   return parent ? parent->ChildListValue() : Value::arrayOf(0);
 }
 
-void ActiveText::switchOffSiblings(std::string_view className, const Value& siblings) {
+void ActiveText::switchOffSiblings(std::string_view className, const Value& siblings, CallSite where) {
+  QV_METHOD(ActiveText, switchOffSiblings, where);
   for (std::size_t i = 1; i <= siblings.length(); ++i) {
     Value element = siblings.element(i);
     if (!element.isObject() || element.object().get() == this) continue;

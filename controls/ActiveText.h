@@ -24,18 +24,18 @@ class ActiveText : public ShadowText {
   bool IsShadow = false;                 // the hover state is on
 
   void Motion(const Value& aPos) override;
-  void Init(const WindowArgs& args) override;
+  void Init(const WindowArgs& args, CallSite where = CallSite()) override;
   // Makes the window, fills the colour defaults, finds the dialog and hooks its focus
   // loss. A control with no dialog among its ancestors raises a runtime error and stays
   // unhooked.
-  void Create() override;
+  void Create(CallSite where = CallSite()) override;
   void lbUp(const Value& aPos) override;
   void lbDown(const Value& aPos) override;
   // Drops the hover state. cPer NIL: called from the dialog's focus loss, which is then
   // passed on to the control hooked before this one. Any other value: a direct call.
-  ActiveText& SetOff(const Value& cPer = {});
+  ActiveText& SetOff(const Value& cPer = {}, CallSite where = CallSite());
   // Takes the control out of the dialog's focus-loss chain, then destroys it.
-  void Destroy() override;
+  void Destroy(CallSite where = CallSite()) override;
 
   static const ControlClass& INITCLASS();
 
@@ -53,12 +53,12 @@ class ActiveText : public ShadowText {
   // Switches off every sibling derived from `className` that shows the hover state, once
   // this control has entered it (the buttons' rule: one hover among siblings).
   // `siblings` is the parent's child list, read before the inherited Motion ran.
-  void switchOffSiblings(std::string_view className, const Value& siblings);
+  void switchOffSiblings(std::string_view className, const Value& siblings, CallSite where = CallSite());
   // The parent's child list as an array, or an empty array without a parent.
-  Value siblingList() const;
+  Value siblingList(CallSite where = CallSite()) const;
 
  private:
-  void invalidateStaticParent();
+  void invalidateStaticParent(CallSite where = CallSite());
   // The callback this control put into the dialog's killInputFocus.
   CallbackPtr installedKIF_;
 };

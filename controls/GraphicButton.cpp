@@ -9,7 +9,8 @@
 
 namespace qv {
 
-void GraphicButton::Init(const WindowArgs& args) {
+void GraphicButton::Init(const WindowArgs& args, CallSite where) {
+  QV_METHOD(GraphicButton, Init, where);
   ActiveText::Init(args);
   TextColor = rgbColour(155, 155, 155);
   HoverColorFG = rgbColour(0, 0, 0);
@@ -20,9 +21,13 @@ void GraphicButton::Init(const WindowArgs& args) {
   Type = 5;
 }
 
-void GraphicButton::Create() { ActiveText::Create(); }
+void GraphicButton::Create(CallSite where) {
+  QV_METHOD(GraphicButton, Create, where);
+  ActiveText::Create();
+}
 
 void GraphicButton::Paint() {
+  QV_METHOD(GraphicButton, Paint);
   if (isDestroyed() || !oPS || !oPS->isCreated()) return;
   if (IsDown) {
     Hilite(bevelDarkGrey(), bevelLightGrey());
@@ -40,6 +45,7 @@ void GraphicButton::Paint() {
 }
 
 void GraphicButton::Motion(const Value& aPos) {
+  QV_METHOD(GraphicButton, Motion);
   ObjectPtr self = weak_from_this().lock();
   Value siblings = siblingList();
   ActiveText::Motion(aPos);
@@ -47,19 +53,22 @@ void GraphicButton::Motion(const Value& aPos) {
   switchOffSiblings("GraphicButton", siblings);
 }
 
-GraphicButton& GraphicButton::Hilite(double Hue1, double Hue2) {
+GraphicButton& GraphicButton::Hilite(double Hue1, double Hue2, CallSite where) {
+  QV_METHOD(GraphicButton, Hilite, where);
   if (!UseHiLites) return *this;
   drawRectBevel(Value(oPS), CurrentSize(), Hue1, Hue2);
   return *this;
 }
 
-void GraphicButton::dropPicture() {
+void GraphicButton::dropPicture(CallSite where) {
+  QV_METHOD(GraphicButton, dropPicture, where);
   if (!oGraph) return;
   oGraph->Destroy();
   oGraph.reset();
 }
 
-GraphicButton& GraphicButton::SetGraphic(const Value& GR) {
+GraphicButton& GraphicButton::SetGraphic(const Value& GR, CallSite where) {
+  QV_METHOD(GraphicButton, SetGraphic, where);
   // Handing the button its own picture again keeps it: destroying it first would leave a
   // destroyed bitmap behind.
   if (oGraph && GR.isObject() && GR.object() == oGraph) {
@@ -91,7 +100,8 @@ GraphicButton& GraphicButton::SetGraphic(const Value& GR) {
   return *this;
 }
 
-void GraphicButton::Destroy() {
+void GraphicButton::Destroy(CallSite where) {
+  QV_METHOD(GraphicButton, Destroy, where);
   dropPicture();
   ActiveText::Destroy();
 }

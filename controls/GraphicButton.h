@@ -16,27 +16,27 @@ class GraphicButton : public ActiveText {
   Value GraphicFile = "";  // the file name or resource number last given; "" for an object
   QvpBitmapPtr oGraph;     // the picture Paint draws, or null
 
-  void Init(const WindowArgs& args) override;
-  void Create() override;
+  void Init(const WindowArgs& args, CallSite where = CallSite()) override;
+  void Create(CallSite where = CallSite()) override;
   // Bevel, picture (inside the bevel), then the caption.
   void Paint() override;
   // The inherited motion handling, then switches off the other GraphicButtons among the
   // siblings once this one shows the hover state.
   void Motion(const Value& aPos) override;
   // The square two-ring bevel: Hue1 left and top, Hue2 right and bottom.
-  GraphicButton& Hilite(double Hue1, double Hue2);
+  GraphicButton& Hilite(double Hue1, double Hue2, CallSite where = CallSite());
   // Replaces the picture (the previous one is destroyed first, whatever GR is) with a file
   // (text), a resource (number) or a bitmap object, which the button takes over. A missing
   // file or resource, or any other value, is reported in an "ERROR" box. The button's own
   // current picture handed in again is kept. Does not repaint.
-  GraphicButton& SetGraphic(const Value& GR);
+  GraphicButton& SetGraphic(const Value& GR, CallSite where = CallSite());
   // Destroys the picture, then the control.
-  void Destroy() override;
+  void Destroy(CallSite where = CallSite()) override;
 
   static const ControlClass& INITCLASS();
 
  private:
-  void dropPicture();
+  void dropPicture(CallSite where = CallSite());
 };
 
 }  // namespace qv

@@ -14,7 +14,8 @@ namespace qv {
 double bevelDarkGrey() { return rgbColour(125, 125, 125); }
 double bevelLightGrey() { return rgbColour(189, 189, 189); }
 
-void drawRoundBevel(const Value& ps, Size size, double r, double hue1, double hue2) {
+void drawRoundBevel(const Value& ps, Size size, double r, double hue1, double hue2, CallSite where) {
+  QV_ROUTINE(drawRoundBevel, where);
   const double w = size.w, h = size.h;
   for (int I = 0; I <= 1; ++I) {
     const double ri = r + I;
@@ -34,7 +35,8 @@ void drawRoundBevel(const Value& ps, Size size, double r, double hue1, double hu
   }
 }
 
-void drawRectBevel(const Value& ps, Size size, double hue1, double hue2) {
+void drawRectBevel(const Value& ps, Size size, double hue1, double hue2, CallSite where) {
+  QV_ROUTINE(drawRectBevel, where);
   const double w = size.w, h = size.h;
   for (int i = 0; i <= 1; ++i) {
     const double I = i;
@@ -53,7 +55,8 @@ ShadowButton::ShadowButton()
       ActivateColorBG(rgbColour(255, 255, 255)),
       ColorBG(rgbColour(255, 255, 255)) {}
 
-void ShadowButton::Init(const WindowArgs& args) {
+void ShadowButton::Init(const WindowArgs& args, CallSite where) {
+  QV_METHOD(ShadowButton, Init, where);
   ActiveText::Init(args);
   HoverColorBG = rgbColour(255, 255, 255);
   ActivateColorBG = rgbColour(255, 255, 255);
@@ -67,12 +70,14 @@ void ShadowButton::Init(const WindowArgs& args) {
   nRadius = 4;
 }
 
-void ShadowButton::Create() {
+void ShadowButton::Create(CallSite where) {
+  QV_METHOD(ShadowButton, Create, where);
   ActiveText::Create();
   ShadowRefRGB = HoverColorBG;
 }
 
 void ShadowButton::Paint() {
+  QV_METHOD(ShadowButton, Paint);
   if (isDestroyed() || !oPS || !oPS->isCreated()) return;
   Value ps(oPS);
   Value aAttr = Value::arrayOf(5);
@@ -136,6 +141,7 @@ void ShadowButton::Paint() {
 }
 
 void ShadowButton::Motion(const Value& aPos) {
+  QV_METHOD(ShadowButton, Motion);
   ObjectPtr self = weak_from_this().lock();
   Value siblings = siblingList();
   ActiveText::Motion(aPos);
@@ -143,7 +149,8 @@ void ShadowButton::Motion(const Value& aPos) {
   switchOffSiblings("ShadowButton", siblings);
 }
 
-ShadowButton& ShadowButton::Hilite(double Hue1, double Hue2) {
+ShadowButton& ShadowButton::Hilite(double Hue1, double Hue2, CallSite where) {
+  QV_METHOD(ShadowButton, Hilite, where);
   if (!UseHiLites) return *this;
   if (isFancy()) {
     drawRoundBevel(Value(oPS), CurrentSize(), nRadius, Hue1, Hue2);

@@ -19,10 +19,10 @@ double bevelLightGrey();  // {189, 189, 189}
 // the left and top sides, hue2 on the right and bottom; the upper-left corner is hue1, the
 // lower-right hue2, the other two split at their diagonals. Leaves colour code 1 as the
 // foreground after each ring.
-void drawRoundBevel(const Value& ps, Size size, double r, double hue1, double hue2);
+void drawRoundBevel(const Value& ps, Size size, double r, double hue1, double hue2, CallSite where = CallSite());
 // The same with square corners: each ring is one connected path, the colour changing
 // between the top and the right side.
-void drawRectBevel(const Value& ps, Size size, double hue1, double hue2);
+void drawRectBevel(const Value& ps, Size size, double hue1, double hue2, CallSite where = CallSite());
 
 class ShadowButton : public ActiveText {
   QV_CLASS(ShadowButton, ActiveText)
@@ -36,16 +36,16 @@ class ShadowButton : public ActiveText {
 
   ShadowButton();
 
-  void Init(const WindowArgs& args) override;
+  void Init(const WindowArgs& args, CallSite where = CallSite()) override;
   // Creates the control and takes ShadowRefRGB from HoverColorBG as it is now.
-  void Create() override;
+  void Create(CallSite where = CallSite()) override;
   // Bevel, body and caption for the state IsDown and IsShadow show now.
   void Paint() override;
   // The inherited motion handling, then switches off the other ShadowButtons among the
   // siblings once this one shows the hover state.
   void Motion(const Value& aPos) override;
   // The bevel in the two colours: Hue1 left and top, Hue2 right and bottom.
-  ShadowButton& Hilite(double Hue1, double Hue2);
+  ShadowButton& Hilite(double Hue1, double Hue2, CallSite where = CallSite());
 
   static const ControlClass& INITCLASS();
 

@@ -17,7 +17,8 @@ bool ControlClass::IsDerivedFrom(std::string_view className) const {
   return false;
 }
 
-std::optional<double> darkerShade(double packedRgb, double brightnessDrop) {
+std::optional<double> darkerShade(double packedRgb, double brightnessDrop, CallSite where) {
+  QV_ROUTINE(darkerShade, where);
   Value rgb = GRAGETRGBINTENSITY(packedRgb);
   if (!rgb.isArray()) return std::nullopt;
   Value hsb = RGBToHSB(rgb);
@@ -42,7 +43,8 @@ const ControlClass& ShadowText::classObject() {
 
 ShadowText::ShadowText() : TextColor(rgbColour(0, 0, 0)) {}
 
-void ShadowText::Init(const WindowArgs& args) {
+void ShadowText::Init(const WindowArgs& args, CallSite where) {
+  QV_METHOD(ShadowText, Init, where);
   QvpStatic::Init(args);
   Caption = "";
   Angle = 0;
@@ -54,7 +56,8 @@ void ShadowText::Init(const WindowArgs& args) {
   FirstTime = true;
 }
 
-void ShadowText::makePresSpace() {
+void ShadowText::makePresSpace(CallSite where) {
+  QV_METHOD(ShadowText, makePresSpace, where);
   if (oPS || !isCreated() || isDestroyed()) return;
   DevicePtr device = WinDevice();
   if (!device) return;
@@ -63,7 +66,8 @@ void ShadowText::makePresSpace() {
   oPS = ps;
 }
 
-void ShadowText::Create() {
+void ShadowText::Create(CallSite where) {
+  QV_METHOD(ShadowText, Create, where);
   QvpStatic::Create();
   if (!isCreated()) return;  // the window layer has reported why
   SetColorBG(colour_code::kNone);
@@ -72,12 +76,13 @@ void ShadowText::Create() {
   if (AutoSize) repaint();
 }
 
-void ShadowText::repaint() {
-  if (isDestroyed()) return;
-  Paint();
+void ShadowText::repaint(CallSite where) {
+  QV_METHOD(ShadowText, repaint, where);
+  if (!isDestroyed()) Paint();
 }
 
-double ShadowText::shadowReference() {
+double ShadowText::shadowReference(CallSite where) {
+  QV_METHOD(ShadowText, shadowReference, where);
   double ref = colour_code::kNone;
   if (ShadowRefRGB) {
     ref = *ShadowRefRGB;
@@ -91,6 +96,7 @@ double ShadowText::shadowReference() {
 }
 
 void ShadowText::Paint() {
+  QV_METHOD(ShadowText, Paint);
   if (IsAuto) return;
   if (isDestroyed() || !oPS || !oPS->isCreated()) return;
 
@@ -142,7 +148,8 @@ void ShadowText::Paint() {
   GRASTRINGAT(ps, Point{nX, nY}, Caption);
 }
 
-void ShadowText::Destroy() {
+void ShadowText::Destroy(CallSite where) {
+  QV_METHOD(ShadowText, Destroy, where);
   if (oFont) {
     oFont->Destroy();
     oFont.reset();
@@ -154,13 +161,15 @@ void ShadowText::Destroy() {
   QvpStatic::Destroy();
 }
 
-bool ShadowText::SetCaption(const std::string& cText) {
+bool ShadowText::SetCaption(const std::string& cText, CallSite where) {
+  QV_METHOD(ShadowText, SetCaption, where);
   Caption = cText;
   repaint();
   return true;
 }
 
-Value ShadowText::setFontCompoundName(const std::string& cFont) {
+Value ShadowText::setFontCompoundName(const std::string& cFont, CallSite where) {
+  QV_METHOD(ShadowText, setFontCompoundName, where);
   if (oFont) {
     std::string previous = oFont->CompoundName();
     oFont->Configure(cFont);
@@ -173,7 +182,8 @@ Value ShadowText::setFontCompoundName(const std::string& cFont) {
   return Value(font);
 }
 
-QvpFontPtr ShadowText::SetFont(QvpFontPtr font) {
+QvpFontPtr ShadowText::SetFont(QvpFontPtr font, CallSite where) {
+  QV_METHOD(ShadowText, SetFont, where);
   QvpFontPtr previous = std::move(oFont);
   oFont = std::move(font);
   return previous;

@@ -27,7 +27,7 @@ struct ControlClass {
 // The packed RGB colour `packedRgb` with its HSB brightness lowered by `brightnessDrop`
 // percentage points (channels truncated, then clamped by the packer); nullopt when the
 // value is not a packed RGB colour.
-std::optional<double> darkerShade(double packedRgb, double brightnessDrop);
+std::optional<double> darkerShade(double packedRgb, double brightnessDrop, CallSite where = CallSite());
 
 class ShadowText : public QvpStatic {
   QV_CLASS(ShadowText, QvpStatic)
@@ -46,38 +46,38 @@ class ShadowText : public QvpStatic {
 
   ShadowText();
 
-  void Init(const WindowArgs& args) override;
+  void Init(const WindowArgs& args, CallSite where = CallSite()) override;
   // Makes the window (no background of its own), the presentation space and the default
   // font, and with AutoSize paints once to take the caption's size.
-  void Create() override;
+  void Create(CallSite where = CallSite()) override;
   // Draws the shadow and then the caption; nothing else. Also sizes and centres them.
   void Paint() override;
   // Destroys the font, then the presentation space, then the window. Safe before Create
   // and when repeated.
-  void Destroy() override;
+  void Destroy(CallSite where = CallSite()) override;
 
   // Sets the caption and repaints at once; true.
-  bool SetCaption(const std::string& cText);
+  bool SetCaption(const std::string& cText, CallSite where = CallSite());
   // With a font already: reconfigures that same font object and returns its previous
   // compound name (text). Without one: makes the font and returns it (an object). A name
   // the font cannot take raises a runtime error; no font is stored then and NIL is
   // returned. Before Create no presentation space is made: the font waits for Create.
-  Value setFontCompoundName(const std::string& cFont);
+  Value setFontCompoundName(const std::string& cFont, CallSite where = CallSite());
   // Stores a font the control will use and release; returns the previous one (not released).
-  QvpFontPtr SetFont(QvpFontPtr font);
+  QvpFontPtr SetFont(QvpFontPtr font, CallSite where = CallSite());
 
   static const ControlClass& classObject();
 
  protected:
   // The presentation space on the window's device, made when the window exists.
-  void makePresSpace();
+  void makePresSpace(CallSite where = CallSite());
   // A repaint this control triggers itself: a virtual Paint(), unless the control is
   // already destroyed.
-  void repaint();
+  void repaint(CallSite where = CallSite());
   // The colour the shadow is darkened from: ShadowRefRGB, else the parent's background.
   // A value that is not a packed RGB colour is replaced by the colour that actually shows
   // behind the control.
-  double shadowReference();
+  double shadowReference(CallSite where = CallSite());
 };
 
 }  // namespace qv

@@ -62,8 +62,8 @@ ErrorOutcome textModeDialog(const std::string& text, const Error& e) {
   return ErrorOutcome::ExitWithLog;
 }
 
-// Call-stack levels from `level` upward, counted from StandardEH (this file's functions
-// run as part of it and do not add a level of their own).
+// Call-stack levels from `level` upward, counted from StandardEH (the dialog is a step of
+// StandardEH: its functions do not add a level of their own).
 std::string callStackText(int level) {
   std::string s;
   for (int n = level; !PROCNAME(n).empty(); ++n) {
@@ -109,8 +109,8 @@ ErrorOutcome guiDialog(std::string text, const Error& e) {
 
 }  // namespace
 
-std::string LineSplit(const std::string& cText, int nWidth) {
-  QV_ROUTINE("LineSplit");
+std::string LineSplit(const std::string& cText, int nWidth, CallSite where) {
+  QV_ROUTINE(LineSplit, where);
   std::string result;
   const double lines = MLCOUNT(cText, nWidth, {}, true).number();
   for (int i = 1; i <= lines; ++i) {
@@ -120,8 +120,8 @@ std::string LineSplit(const std::string& cText, int nWidth) {
   return result;
 }
 
-std::string ErrorMessage(const ErrorPtr& oError) {
-  QV_ROUTINE("ErrorMessage");
+std::string ErrorMessage(const ErrorPtr& oError, CallSite where) {
+  QV_ROUTINE(ErrorMessage, where);
   if (!oError) return "";
   const Error& e = *oError;
   std::string t = e.severity > 1 ? "Error " : "Warning ";
@@ -132,7 +132,6 @@ std::string ErrorMessage(const ErrorPtr& oError) {
   if (!EMPTY(e.operation)) t += ";Operation : " + asText(e.operation);
   t += ";Thread ID : " + digits(e.thread);
   if (e.cargo.isArray() && e.cargo.length() == 3) {
-    QV_LINE();
     const Value first = e.cargo.element(1);
     if (first.isText()) t += ";" + LineSplit(first.text(), 50);
     // The session's message is text; anything else there is left out like the other

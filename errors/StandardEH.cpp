@@ -4,6 +4,7 @@
 #include <string>
 
 #include "errors/ErrorSys.h"
+#include "platform/gui/boxes.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/runtime.h"
@@ -21,8 +22,12 @@ DacSessionProvider& sessionProvider() {
 // repainting other windows, which may fail in their turn); past that the errors would
 // never stop, so the handler gives up and ends the program.
 constexpr int kMaxHandlerDepth = 3;
+const char* const kTitle = "Quorvex Error Message";
 thread_local int handlerDepth = 0;
-thread_local Error* outermostError = nullptr;
+thread_local ErrorPtr outermostError;
+// How many levels there were with the outermost StandardEH innermost.
+thread_local int outermostLevels = 0;
+thread_local bool givingUp = false;
 
 std::string plainNumber(double d) {
   char buf[32];
@@ -40,27 +45,70 @@ std::string plainSummary(const Error* e) {
   return s;
 }
 
-// Written with plain C stdio only: every platform function could be the one that keeps
-// failing.
+// Puts the error callback back however giveUp is left.
+class KeepErrorBlock {
+ public:
+  explicit KeepErrorBlock(Value saved) : saved_(std::move(saved)) {}
+  ~KeepErrorBlock() { ERRORBLOCK(saved_); }
+  KeepErrorBlock(const KeepErrorBlock&) = delete;
+  KeepErrorBlock& operator=(const KeepErrorBlock&) = delete;
+
+ private:
+  Value saved_;
+};
+
+// The bound is reached. The two errors go to the standard error output first, with plain
+// C stdio: every platform function could be the one that keeps failing. Then, with every
+// further error taking its default, the log of the first error (the one the user was
+// being told about) is written and the user is told in a box (GUI) or on the standard
+// error output, and the program ends with exit code 1.
 [[noreturn]] void giveUp(const Error* current) {
   std::fprintf(stderr,
                "\nQuorvex error handler: errors keep occurring while an error is handled; "
                "the program ends.\n  first error: %s\n  last error:  %s\n",
-               plainSummary(outermostError).c_str(), plainSummary(current).c_str());
+               plainSummary(outermostError.get()).c_str(), plainSummary(current).c_str());
   std::fflush(stderr);
+  if (givingUp) {
+    // An error while giving up that even the default could not settle.
+    ERRORLEVEL(1);
+    _QUIT();
+  }
+  givingUp = true;
+  KeepErrorBlock keep(ERRORBLOCK(Value::callback([](std::vector<Value>&) -> Value {
+    QV_CALLBACK("default callback of StandardEH");
+    return false;
+  })));
+  // The outermost StandardEH lies this many levels out; the first error was raised two
+  // levels further out.
+  const int firstLevel = callStackDepth() - outermostLevels + 2;
+  const LogOutcome log = writeErrorLog(outermostError, firstLevel);
+  const std::string said = "Errors keep occurring while an error is handled; the program ends.";
+  if (APPTYPE() == kAppTypeGui) {
+    MSGBOX(said + ";;First error: " + plainSummary(outermostError.get()) + ";Last error: " + plainSummary(current) +
+               ";;" + logOutcomeText(log, "The error log of the first error was written to the file "),
+           kTitle);
+  } else {
+    OUTERR(logOutcomeText(log, "The error log of the first error was written to the file ") + "\n");
+  }
   ERRORLEVEL(1);
   _QUIT();
 }
 
 class HandlerDepthGuard {
  public:
-  explicit HandlerDepthGuard(Error* e) {
-    if (handlerDepth >= kMaxHandlerDepth) giveUp(e);
-    if (handlerDepth == 0) outermostError = e;
+  explicit HandlerDepthGuard(const ErrorPtr& e) {
+    if (handlerDepth >= kMaxHandlerDepth) giveUp(e.get());
+    if (handlerDepth == 0) {
+      outermostError = e;
+      outermostLevels = callStackDepth();
+    }
     ++handlerDepth;
   }
   ~HandlerDepthGuard() {
-    if (--handlerDepth == 0) outermostError = nullptr;
+    if (--handlerDepth == 0) {
+      outermostError.reset();
+      givingUp = false;
+    }
   }
   HandlerDepthGuard(const HandlerDepthGuard&) = delete;
   HandlerDepthGuard& operator=(const HandlerDepthGuard&) = delete;
@@ -92,21 +140,20 @@ std::shared_ptr<DacSession> findSession() {
 void setDacSessionProvider(DacSessionProvider provider) { sessionProvider() = std::move(provider); }
 
 Value ErrorSys() {
-  QV_ROUTINE("ErrorSys");
+  QV_ROUTINE(ErrorSys);
   ERRORBLOCK(Value::callback([](std::vector<Value>& args) -> Value {
-    QV_ROUTINE("ERRORSYS");
+    QV_CALLBACK("error callback of ErrorSys");
     ErrorPtr e = args.empty() ? nullptr : args[0].as<Error>();
     // The platform hands only error objects to the callback; anything else takes the
     // operation's default.
     if (!e) return false;
-    QV_LINE();
     return StandardEH(e);
   }));
   return {};
 }
 
-Value StandardEH(const ErrorPtr& oError) {
-  QV_ROUTINE("StandardEH");
+Value StandardEH(const ErrorPtr& oError, CallSite where) {
+  QV_ROUTINE(StandardEH, where);
   if (!oError) return false;
   const Error& e = *oError;
 
@@ -116,32 +163,27 @@ Value StandardEH(const ErrorPtr& oError) {
   if (e.genCode == 78 && e.canDefault) return false;
 
   // Only from here on can the handler's own work raise further errors.
-  HandlerDepthGuard depth(oError.get());
+  HandlerDepthGuard depth(oError);
 
-  QV_LINE();
   if (auto session = findSession(); session && session->getLastError().number() != 0) {
     oError->cargo = Value::array({e.cargo, session->getLastError(), session->getLastMessage()});
   }
 
-  QV_LINE();
   std::string text = ErrorMessage(oError);
   if (e.osCode != 0) {
     text += ";Operating system error : " + LTRIM(STR(e.osCode)).text() + ";" +
             DOSERRORMESSAGE(e.osCode >= INT_MIN && e.osCode <= INT_MAX ? static_cast<int>(e.osCode) : -1);
   }
-  QV_LINE();
   switch (errorDialog(text, oError)) {
     case ErrorOutcome::Retry:
       return true;
     case ErrorOutcome::Default:
       return false;
     case ErrorOutcome::Break:
-      QV_LINE();
       _BREAK(oError);
     case ErrorOutcome::ExitWithLog:
       break;
   }
-  QV_LINE();
   ErrorLog(oError, 2);
   ERRORLEVEL(1);
   _QUIT();

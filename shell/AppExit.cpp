@@ -23,15 +23,15 @@ class RestoreErrorBlock {
 }  // namespace
 
 Value AppExit() {
-  QV_ROUTINE("AppExit");
+  QV_ROUTINE(AppExit);
   RestoreErrorBlock restore(ERRORBLOCK(Value::callback([](std::vector<Value>& args) -> Value {
+    QV_CALLBACK("break callback of AppExit");
     BREAK(args.empty() ? Value() : args[0]);
   })));
 
   const Value areas = WORKSPACELIST();
   for (std::size_t i = 1; i <= areas.length(); ++i) {
     const Value area = areas.element(i);
-    QV_LINE();
     protectedBlock(
         [&] {
           inWorkArea(area, [] { DBCOMMIT(); });
@@ -49,6 +49,9 @@ Value AppExit() {
   return {};
 }
 
-void callback() { addExitProcedure([] { AppExit(); }); }
+void callback() {
+  QV_ROUTINE(callback);
+  addExitProcedure([] { AppExit(); });
+}
 
 }  // namespace qv

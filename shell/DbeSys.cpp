@@ -10,7 +10,7 @@
 namespace qv {
 
 Value DbeSys() {
-  QV_ROUTINE("DbeSys");
+  QV_ROUTINE(DbeSys);
   struct Engine {
     const char* name;
     bool flag;
@@ -30,11 +30,9 @@ Value DbeSys() {
 
   const Value ok = Value::array({"OK"});
   for (const auto& e : kEngines) {
-    QV_LINE();
     if (!DBELOAD(e.name, e.flag)) ALERT(std::string(e.name) + " database engine not loaded", ok);
   }
   for (const auto& b : kBuilds) {
-    QV_LINE();
     if (!DBEBUILD(b.name, kEngines[b.first - 1].name, kEngines[b.second - 1].name))
       ALERT(std::string(b.name) + " database engine could not be created", ok);
   }

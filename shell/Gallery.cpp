@@ -17,28 +17,29 @@ namespace {
 Value at(double x, double y) { return Value::array({x, y}); }
 
 // The colour step shared by the three buttons: the next background colour, and the colour
-// caption turned and relabelled to match.
+// caption turned and relabelled to match. It is the body of the callback buildGallery
+// makes, and is the callback's level.
 Value colourStep(MainState& s) {
-  QV_ROUTINE("colourStep");
+  QV_CALLBACK("colour step callback of buildGallery");
   btnHandle(s.oDlg, s.aColors, s.nInc);
-  QV_LINE();
   s.oSay->Angle = 90 - 24 * (s.nInc.number() - 1);
   s.oSay->SetCaption("Color" + STR(s.nInc, 2).text());
   return {};
 }
 
-Value messageBox(const char* text) {
-  QV_ROUTINE("messageBox");
-  return MSGBOX(text);
-}
-
 }  // namespace
 
-void buildGallery(MainState& s, const std::shared_ptr<QvpDrawingArea>& oDa) {
-  QV_ROUTINE("buildGallery");
-  // The callbacks ignore the arguments the controls pass them.
-  Value selected = Value::callback([](std::vector<Value>&) { return messageBox("Selected"); });
-  Value selected90 = Value::callback([](std::vector<Value>&) { return messageBox("Selected 90"); });
+void buildGallery(MainState& s, const std::shared_ptr<QvpDrawingArea>& oDa, CallSite where) {
+  QV_ROUTINE(buildGallery, where);
+  // The callbacks ignore the arguments the controls pass them. Each is a level of its own.
+  Value selected = Value::callback([](std::vector<Value>&) {
+    QV_CALLBACK("Selected box callback of buildGallery");
+    return MSGBOX("Selected");
+  });
+  Value selected90 = Value::callback([](std::vector<Value>&) {
+    QV_CALLBACK("Selected 90 box callback of buildGallery");
+    return MSGBOX("Selected 90");
+  });
   Value step = Value::callback([&s](std::vector<Value>&) { return colourStep(s); });
 
   struct Caption {
@@ -51,7 +52,6 @@ void buildGallery(MainState& s, const std::shared_ptr<QvpDrawingArea>& oDa) {
       {"45 Degrees", 50, 250, 45, std::nullopt},
   };
   for (const auto& c : kCaptions) {
-    QV_LINE();
     auto o = New<ShadowText>(oDa, nullptr, at(c.x, c.y));
     o->Caption = c.text;
     o->Angle = c.angle;
@@ -70,7 +70,6 @@ void buildGallery(MainState& s, const std::shared_ptr<QvpDrawingArea>& oDa) {
       {"Active Text 90", 350, 350, 90, &selected90},
   };
   for (const auto& a : kActive) {
-    QV_LINE();
     auto o = New<ActiveText>(oDa, nullptr, at(a.x, a.y));
     o->Caption = a.text;
     o->Activate = *a.callback;
@@ -79,7 +78,6 @@ void buildGallery(MainState& s, const std::shared_ptr<QvpDrawingArea>& oDa) {
     o->setFontCompoundName("16.Arial");
   }
 
-  QV_LINE();
   {
     auto o = New<ShadowText>(oDa, nullptr, at(100, 400));
     o->Caption = "Normal";
@@ -90,7 +88,6 @@ void buildGallery(MainState& s, const std::shared_ptr<QvpDrawingArea>& oDa) {
     s.oSay = o;
   }
 
-  QV_LINE();
   {
     auto o = New<ShadowText>(oDa, nullptr, at(10, 50), Value::array({150, 150}));
     o->Caption = "Color " + STR(s.nInc, 2).text();
@@ -101,7 +98,6 @@ void buildGallery(MainState& s, const std::shared_ptr<QvpDrawingArea>& oDa) {
     s.oSay = o;  // the caption the colour step turns and relabels
   }
 
-  QV_LINE();
   {
     auto o = New<ShadowButton>(oDa, nullptr, at(200, 200), Value::array({100, 40}));
     o->Caption = "Color";
@@ -123,7 +119,6 @@ void buildGallery(MainState& s, const std::shared_ptr<QvpDrawingArea>& oDa) {
       {"From Resource", 475, Value(100)},
   };
   for (const auto& p : kPictures) {
-    QV_LINE();
     auto o = New<GraphicButton>(oDa, nullptr, at(p.x, 50), Value::array({200, 100}));
     o->Caption = p.caption;
     o->HoverColorFG = rgbColour(0, 0, 0);

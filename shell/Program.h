@@ -31,12 +31,13 @@ struct MainState {
 };
 
 // The colour table, in element order.
-Value makeColourTable();
+Value makeColourTable(CallSite where = CallSite());
 // Advances nInc through aColors (from NIL or past the last element back to 1) and sets
 // the dialog's drawing area to that colour.
-Value btnHandle(const std::shared_ptr<QvpDialog>& oDlg, const Value& aColors, Value& nInc);
+Value btnHandle(const std::shared_ptr<QvpDialog>& oDlg, const Value& aColors, Value& nInc,
+                CallSite where = CallSite());
 // Fills the drawing area with the nine controls of the gallery.
-void buildGallery(MainState& state, const std::shared_ptr<QvpDrawingArea>& oDa);
+void buildGallery(MainState& state, const std::shared_ptr<QvpDrawingArea>& oDa, CallSite where = CallSite());
 
 // Called by Main once the dialog is shown, before the event loop (null: nothing). The
 // command line's headless runs use it to find the window they drive.

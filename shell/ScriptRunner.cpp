@@ -37,6 +37,10 @@ ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, bool headless)
   backend_ = dynamic_cast<HeadlessBackend*>(&backend());
   if (!backend_) return;
   setBoxResponder([this](const BoxRecord&) {
+    // A box that comes up before the script has reached its `answer` (during start-up,
+    // say) takes it when it is the next command.
+    if (pendingAnswer_ < 0 && next_ < commands_.size() && commands_[next_].kind == ScriptCommand::Kind::Answer)
+      pendingAnswer_ = commands_[next_++].code;
     const int code = pendingAnswer_ < 0 ? 0 : pendingAnswer_;
     pendingAnswer_ = -1;
     return code;

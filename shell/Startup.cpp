@@ -6,7 +6,11 @@
 
 namespace qv {
 
-Value AppSys() { return {}; }  // the platform's application window is left as it is
+// The platform's application window is left as it is.
+Value AppSys() {
+  QV_ROUTINE(AppSys);
+  return {};
+}
 
 namespace {
 bool olderThan(const Version& v, const Version& min) {

@@ -5,6 +5,11 @@
 //   gallery --headless        the headless backend (no display needed)
 //   gallery --shot FILE.png   the window once the event queue is idle, then close (headless)
 //   gallery --script FILE     replay a script on the headless backend
+//   gallery --inject-fault ROUTINE[/OPERATION]
+//                             a test hook: one runtime error, raised where the routine
+//                             (e.g. ShadowButton:Paint) first calls the operation (e.g.
+//                             GRABOX), so that the error dialog and log can be tried on
+//                             the real program. Only given on purpose: nothing else reads it.
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -19,12 +24,15 @@
 
 namespace {
 
-constexpr const char* kUsage = "usage: gallery [--headless] [--shot FILE.png] [--script FILE]\n";
+constexpr const char* kUsage =
+    "usage: gallery [--headless] [--shot FILE.png] [--script FILE]\n"
+    "       (test hook: --inject-fault ROUTINE[/OPERATION])\n";
 
 struct Options {
   bool headless = false;
   std::string shot;
   std::string script;
+  std::string fault;
 };
 
 // False (with a message printed) when the command line cannot be read.
@@ -35,6 +43,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
       o.headless = true;
     } else if ((a == "--shot" || a == "--script") && i + 1 < argc) {
       (a == "--shot" ? o.shot : o.script) = argv[++i];
+    } else if (a == "--inject-fault" && i + 1 < argc) {
+      o.fault = argv[++i];
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -49,6 +59,15 @@ bool parseOptions(int argc, char** argv, Options& o) {
 int run(int argc, char** argv) {
   Options opt;
   if (!parseOptions(argc, argv, opt)) return 2;
+
+  if (!opt.fault.empty()) {
+    qv::FaultPlan plan;
+    if (!qv::parseFaultPlan(opt.fault, plan)) {
+      std::fprintf(stderr, "gallery: cannot read the fault \"%s\" (ROUTINE or ROUTINE/OPERATION)\n", opt.fault.c_str());
+      return 2;
+    }
+    qv::injectFaultForTesting(plan);
+  }
 
   std::vector<qv::ScriptCommand> commands;
   if (!opt.script.empty()) {

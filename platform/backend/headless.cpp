@@ -93,6 +93,7 @@ bool HeadlessBackend::pumpInput(bool block, const std::function<void(const Input
       bool& flag;
       ~Reset() { flag = false; }
     } reset{inIdle_};
+    DriverScope driver;
     idle_();
   }
   if (deliver(sink)) return true;

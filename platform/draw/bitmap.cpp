@@ -151,12 +151,14 @@ bool decodeImage(const unsigned char* data, std::size_t size, DecodedImage& out)
 
 // ---- QvpBitmap -------------------------------------------------------------------------
 
-std::shared_ptr<QvpBitmap> QvpBitmap::New(const Value& presSpace) {
+std::shared_ptr<QvpBitmap> QvpBitmap::New(const Value& presSpace, CallSite where) {
+  calledFrom(where, __func__);
   (void)presSpace;  // pictures do not depend on a presentation space here
   return std::make_shared<QvpBitmap>();
 }
 
-QvpBitmap& QvpBitmap::Create(const Value& presSpace) {
+QvpBitmap& QvpBitmap::Create(const Value& presSpace, CallSite where) {
+  calledFrom(where, __func__);
   (void)presSpace;
   destroyed_ = false;
   return *this;
@@ -184,7 +186,8 @@ cairo_surface_t* surfaceFrom(const DecodedImage& image) {
 
 }  // namespace
 
-bool QvpBitmap::LoadFile(const Value& fileName) {
+bool QvpBitmap::LoadFile(const Value& fileName, CallSite where) {
+  calledFrom(where, __func__);
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = nullptr;
   if (destroyed_ || !fileName.isText() || fileName.text().empty()) return false;
@@ -202,7 +205,8 @@ bool QvpBitmap::LoadFile(const Value& fileName) {
   return surface_ != nullptr;
 }
 
-bool QvpBitmap::Load(const Value& module, const Value& id) {
+bool QvpBitmap::Load(const Value& module, const Value& id, CallSite where) {
+  calledFrom(where, __func__);
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = nullptr;
   if (destroyed_ || !module.isNil() || !id.isNumber()) return false;
@@ -218,8 +222,8 @@ bool QvpBitmap::Load(const Value& module, const Value& id) {
   return surface_ != nullptr;
 }
 
-double QvpBitmap::xSize() const { return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
-double QvpBitmap::ySize() const { return surface_ ? cairo_image_surface_get_height(surface_) : 0; }
+double QvpBitmap::xSize(CallSite where) const { calledFrom(where, __func__); return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
+double QvpBitmap::ySize(CallSite where) const { calledFrom(where, __func__); return surface_ ? cairo_image_surface_get_height(surface_) : 0; }
 
 namespace {
 
@@ -244,7 +248,8 @@ std::string traceRect(const Rect4& r) {
 
 }  // namespace
 
-bool QvpBitmap::Draw(const Value& presSpace, const Value& target, const Value& source) {
+bool QvpBitmap::Draw(const Value& presSpace, const Value& target, const Value& source, CallSite where) {
+  calledFrom(where, __func__);
   auto ps = requirePresSpace(presSpace, "QvpBitmap:Draw");
   if (!ps) return false;
   auto t = toRect(target), s = toRect(source);
@@ -301,7 +306,8 @@ bool QvpBitmap::Draw(const Value& presSpace, const Value& target, const Value& s
   return true;
 }
 
-void QvpBitmap::Destroy() {
+void QvpBitmap::Destroy(CallSite where) {
+  calledFrom(where, __func__);
   if (surface_) cairo_surface_destroy(surface_);
   surface_ = nullptr;
   destroyed_ = true;

@@ -29,18 +29,18 @@ bool decodeImage(const unsigned char* data, std::size_t size, DecodedImage& out)
 class QvpBitmap : public Object {
   QV_CLASS(QvpBitmap, Object)
  public:
-  static std::shared_ptr<QvpBitmap> New(const Value& presSpace = {});
-  QvpBitmap& Create(const Value& presSpace = {});
-  bool LoadFile(const Value& fileName);
+  static std::shared_ptr<QvpBitmap> New(const Value& presSpace = {}, CallSite where = CallSite());
+  QvpBitmap& Create(const Value& presSpace = {}, CallSite where = CallSite());
+  bool LoadFile(const Value& fileName, CallSite where = CallSite());
   // Load(NIL, nId): a bitmap of the program's resources; false when there is none.
-  bool Load(const Value& module, const Value& id);
-  double xSize() const;
-  double ySize() const;
+  bool Load(const Value& module, const Value& id, CallSite where = CallSite());
+  double xSize(CallSite where = CallSite()) const;
+  double ySize(CallSite where = CallSite()) const;
   // Maps source rectangle {x1, y1, x2, y2} of the bitmap (y up, origin lower-left) onto
   // target rectangle {x1, y1, x2, y2} of the presentation space, scaling where sizes
   // differ; the pixels from x1 up to (not including) x2 are copied.
-  bool Draw(const Value& presSpace, const Value& target, const Value& source);
-  void Destroy();
+  bool Draw(const Value& presSpace, const Value& target, const Value& source, CallSite where = CallSite());
+  void Destroy(CallSite where = CallSite());
   bool isDestroyed() const;
   cairo_surface_t* surface() const;  // null when empty
 

@@ -14,7 +14,7 @@ namespace qv {
 
 // Raises a drawing error (subsystem "QVP") through the error callback.
 void raiseDrawError(int genCode, const std::string& operation, const std::string& description,
-                    const Value& args = {});
+                    const Value& args = {}, CallSite where = CallSite());
 
 // The created presentation space a value names, or null after raising a runtime error.
 QvpPresSpacePtr requirePresSpace(const Value& ps, const char* operation);

@@ -94,14 +94,16 @@ std::optional<FontName> parseCompoundName(const std::string& name, std::string* 
   return out;
 }
 
-std::shared_ptr<QvpFont> QvpFont::New(const Value& presSpace) {
+std::shared_ptr<QvpFont> QvpFont::New(const Value& presSpace, CallSite where) {
+  calledFrom(where, __func__);
   (void)presSpace;  // every presentation space shares one font map
   return std::make_shared<QvpFont>();
 }
 
-bool QvpFont::Create(const Value& compoundName) { return Configure(compoundName); }
+bool QvpFont::Create(const Value& compoundName, CallSite where) { calledFrom(where, __func__); return Configure(compoundName); }
 
-bool QvpFont::Configure(const Value& compoundName) {
+bool QvpFont::Configure(const Value& compoundName, CallSite where) {
+  calledFrom(where, __func__);
   std::string why;
   std::optional<FontName> parsed;
   if (!compoundName.isText()) {
@@ -123,13 +125,14 @@ bool QvpFont::Configure(const Value& compoundName) {
   return true;
 }
 
-void QvpFont::Destroy() {
+void QvpFont::Destroy(CallSite where) {
+  calledFrom(where, __func__);
   if (desc_) pango_font_description_free(desc_);
   desc_ = nullptr;
   layoutKey_ = 0;
 }
 
-std::string QvpFont::CompoundName() const { return name_; }
+std::string QvpFont::CompoundName(CallSite where) const { calledFrom(where, __func__); return name_; }
 const PangoFontDescription* QvpFont::description() const { return desc_; }
 double QvpFont::pixelSize() const {
   return desc_ ? pango_font_description_get_size(desc_) / static_cast<double>(PANGO_SCALE) : 0;

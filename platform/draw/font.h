@@ -29,12 +29,12 @@ std::optional<FontName> parseCompoundName(const std::string& name, std::string* 
 class QvpFont : public Object {
   QV_CLASS(QvpFont, Object)
  public:
-  static std::shared_ptr<QvpFont> New(const Value& presSpace = {});
+  static std::shared_ptr<QvpFont> New(const Value& presSpace = {}, CallSite where = CallSite());
   // Both return true on success; a bad name raises a runtime error and returns false.
-  bool Create(const Value& compoundName);
-  bool Configure(const Value& compoundName);
-  void Destroy();
-  std::string CompoundName() const;  // as last set successfully
+  bool Create(const Value& compoundName, CallSite where = CallSite());
+  bool Configure(const Value& compoundName, CallSite where = CallSite());
+  void Destroy(CallSite where = CallSite());
+  std::string CompoundName(CallSite where = CallSite()) const;  // as last set successfully
   // The Pango description built field by field (family, weight, style, absolute size in
   // pixels); null before Create.
   const PangoFontDescription* description() const;

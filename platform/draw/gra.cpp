@@ -78,7 +78,8 @@ void roundedRect(cairo_t* cr, double x1, double y1, double x2, double y2, double
 }  // namespace
 
 bool GRABOX(const Value& psValue, Point from, Point to, int style, double hRadius,
-            double vRadius) {
+            double vRadius, CallSite where) {
+  calledFrom(where, __func__);
   auto ps = requirePresSpace(psValue, "GRABOX");
   if (!ps) return false;
   if (style != kGraOutline && style != kGraFill && style != kGraOutlineFill) {
@@ -152,7 +153,8 @@ bool GRABOX(const Value& psValue, Point from, Point to, int style, double hRadiu
   return true;
 }
 
-bool GRALINE(const Value& psValue, std::optional<Point> from, Point to) {
+bool GRALINE(const Value& psValue, std::optional<Point> from, Point to, CallSite where) {
+  calledFrom(where, __func__);
   auto ps = requirePresSpace(psValue, "GRALINE");
   if (!ps) return false;
   Point start = from ? *from : ps->currentPosition();
@@ -199,7 +201,8 @@ bool GRALINE(const Value& psValue, std::optional<Point> from, Point to) {
 }
 
 bool GRAARC(const Value& psValue, Point centre, double radius, const Value& shape, double start,
-            double sweep) {
+            double sweep, CallSite where) {
+  calledFrom(where, __func__);
   // `shape` would make the arc elliptical; the program only draws circular arcs, so any
   // value draws the circle.
   (void)shape;
@@ -257,8 +260,8 @@ bool GRAARC(const Value& psValue, Point centre, double radius, const Value& shap
   return true;
 }
 
-double DTOR(double degrees) { return degrees * std::numbers::pi / 180.0; }
-double SIN(double radians) { return std::sin(radians); }
-double COS(double radians) { return std::cos(radians); }
+double DTOR(double degrees, CallSite where) { calledFrom(where, __func__); return degrees * std::numbers::pi / 180.0; }
+double SIN(double radians, CallSite where) { calledFrom(where, __func__); return std::sin(radians); }
+double COS(double radians, CallSite where) { calledFrom(where, __func__); return std::cos(radians); }
 
 }  // namespace qv

@@ -103,9 +103,10 @@ struct QvpPresSpace::State {
 
 QvpPresSpace::QvpPresSpace() : state_(std::make_shared<State>()) {}
 
-std::shared_ptr<QvpPresSpace> QvpPresSpace::New() { return std::make_shared<QvpPresSpace>(); }
+std::shared_ptr<QvpPresSpace> QvpPresSpace::New(CallSite where) { calledFrom(where, __func__); return std::make_shared<QvpPresSpace>(); }
 
-QvpPresSpace& QvpPresSpace::Create(const Value& device, const Value& pageSize) {
+QvpPresSpace& QvpPresSpace::Create(const Value& device, const Value& pageSize, CallSite where) {
+  calledFrom(where, __func__);
   (void)pageSize;
   auto dev = device.as<Device>();
   if (!dev) {
@@ -120,14 +121,15 @@ QvpPresSpace& QvpPresSpace::Create(const Value& device, const Value& pageSize) {
   return *this;
 }
 
-void QvpPresSpace::Destroy() {
+void QvpPresSpace::Destroy(CallSite where) {
+  calledFrom(where, __func__);
   state_->dropContext();
   state_->device.reset();
   state_->created = false;
   state_->font = Value();
 }
 
-bool QvpPresSpace::isCreated() const { return state_ && state_->created; }
+bool QvpPresSpace::isCreated(CallSite where) const { calledFrom(where, __func__); return state_ && state_->created; }
 DevicePtr QvpPresSpace::device() const { return state_ ? state_->device : nullptr; }
 
 // ---- colours ---------------------------------------------------------------------------
@@ -138,11 +140,13 @@ bool isColourValue(const Value& v) { return v.isNumber() && std::isfinite(v.numb
 
 }  // namespace
 
-Value QvpPresSpace::setColor() {
+Value QvpPresSpace::setColor(CallSite where) {
+  calledFrom(where, __func__);
   return Value::array({state_->foreground, state_->background});
 }
 
-Value QvpPresSpace::setColor(const Value& fg) {
+Value QvpPresSpace::setColor(const Value& fg, CallSite where) {
+  calledFrom(where, __func__);
   double previous = state_->foreground;
   if (fg.isNil()) return previous;
   if (!isColourValue(fg)) {
@@ -158,7 +162,8 @@ Value QvpPresSpace::setColor(const Value& fg) {
   return previous;
 }
 
-Value QvpPresSpace::setColor(const Value& fg, const Value& bg) {
+Value QvpPresSpace::setColor(const Value& fg, const Value& bg, CallSite where) {
+  calledFrom(where, __func__);
   double previous = state_->foreground;
   if ((!fg.isNil() && !isColourValue(fg)) || (!bg.isNil() && !isColourValue(bg))) {
     state_->lastError = gen::kArgument;
@@ -233,30 +238,35 @@ static Value setAttrs(double& lastError, Array& current, const Value& attrs,
   return previous;
 }
 
-Value QvpPresSpace::setAttrLine() { return Value::array(copyOf(state_->line)); }
-Value QvpPresSpace::setAttrLine(const Value& attrs) {
+Value QvpPresSpace::setAttrLine(CallSite where) { calledFrom(where, __func__); return Value::array(copyOf(state_->line)); }
+Value QvpPresSpace::setAttrLine(const Value& attrs, CallSite where) {
+  calledFrom(where, __func__);
   return setAttrs(state_->lastError, state_->line, attrs, kLineAttrs, 1, false,
                   "QvpPresSpace:setAttrLine", state_->clock, state_->lineAt);
 }
-Value QvpPresSpace::setAttrMarker() { return Value::array(copyOf(state_->marker)); }
-Value QvpPresSpace::setAttrMarker(const Value& attrs) {
+Value QvpPresSpace::setAttrMarker(CallSite where) { calledFrom(where, __func__); return Value::array(copyOf(state_->marker)); }
+Value QvpPresSpace::setAttrMarker(const Value& attrs, CallSite where) {
+  calledFrom(where, __func__);
   std::uint64_t unused = 0;
   return setAttrs(state_->lastError, state_->marker, attrs, kMarkerAttrs, 2, false,
                   "QvpPresSpace:setAttrMarker", state_->clock, unused);
 }
-Value QvpPresSpace::setAttrArea() { return Value::array(copyOf(state_->area)); }
-Value QvpPresSpace::setAttrArea(const Value& attrs) {
+Value QvpPresSpace::setAttrArea(CallSite where) { calledFrom(where, __func__); return Value::array(copyOf(state_->area)); }
+Value QvpPresSpace::setAttrArea(const Value& attrs, CallSite where) {
+  calledFrom(where, __func__);
   return setAttrs(state_->lastError, state_->area, attrs, kAreaAttrs, 2, false,
                   "QvpPresSpace:setAttrArea", state_->clock, state_->areaAt);
 }
-Value QvpPresSpace::setAttrString() { return Value::array(copyOf(state_->string)); }
-Value QvpPresSpace::setAttrString(const Value& attrs) {
+Value QvpPresSpace::setAttrString(CallSite where) { calledFrom(where, __func__); return Value::array(copyOf(state_->string)); }
+Value QvpPresSpace::setAttrString(const Value& attrs, CallSite where) {
+  calledFrom(where, __func__);
   return setAttrs(state_->lastError, state_->string, attrs, kStringAttrs, 2, true,
                   "QvpPresSpace:setAttrString", state_->clock, state_->stringAt);
 }
 
-Value QvpPresSpace::setFont() { return state_->font; }
-Value QvpPresSpace::setFont(const Value& font) {
+Value QvpPresSpace::setFont(CallSite where) { calledFrom(where, __func__); return state_->font; }
+Value QvpPresSpace::setFont(const Value& font, CallSite where) {
+  calledFrom(where, __func__);
   Value previous = state_->font;
   if (font.isNil()) return previous;
   if (!font.as<QvpFont>()) {
@@ -270,8 +280,9 @@ Value QvpPresSpace::setFont(const Value& font) {
   return previous;
 }
 
-Value QvpPresSpace::drawMode() { return state_->drawMode; }
-Value QvpPresSpace::drawMode(const Value& mode) {
+Value QvpPresSpace::drawMode(CallSite where) { calledFrom(where, __func__); return state_->drawMode; }
+Value QvpPresSpace::drawMode(const Value& mode, CallSite where) {
+  calledFrom(where, __func__);
   double previous = state_->drawMode;
   if (mode.isNil()) return previous;
   if (!isColourValue(mode)) {
@@ -285,7 +296,7 @@ Value QvpPresSpace::drawMode(const Value& mode) {
   return previous;
 }
 
-Value QvpPresSpace::lastError() const { return state_->lastError; }
+Value QvpPresSpace::lastError(CallSite where) const { calledFrom(where, __func__); return state_->lastError; }
 
 double QvpPresSpace::lineColour() const {
   return state_->lineAt > state_->foregroundAt ? state_->line[0].number() : state_->foreground;
@@ -410,14 +421,16 @@ void QvpPresSpace::endDrawing(const DeviceRect& dirty) {
 cairo_surface_t* QvpPresSpace::drawingSurface() const { return state_->drawingSurface; }
 DeviceRect QvpPresSpace::drawingClip() const { return state_->drawingClip; }
 
-double QvpPresSpace::backdrop() const {
+double QvpPresSpace::backdrop(CallSite where) const {
+  calledFrom(where, __func__);
   return state_->device ? state_->device->backdrop() : kDefaultBackground;
 }
 
 // ---- helpers for the primitives ----------------------------------------------------------
 
 void raiseDrawError(int genCode, const std::string& operation, const std::string& description,
-                    const Value& args) {
+                    const Value& args, CallSite where) {
+  calledFrom(where, __func__);
   ErrorSpec fault;
   fault.genCode = genCode;
   fault.subSystem = "QVP";

@@ -22,12 +22,12 @@ class QvpPresSpace : public Object {
   QV_CLASS(QvpPresSpace, Object)
  public:
   QvpPresSpace();  // prefer New()
-  static std::shared_ptr<QvpPresSpace> New();
+  static std::shared_ptr<QvpPresSpace> New(CallSite where = CallSite());
   // Binds the space to a device; `pageSize` is accepted for the platform's API (the page
   // is the window: one unit is one pixel). A non-device value raises a runtime error.
-  QvpPresSpace& Create(const Value& device, const Value& pageSize = {});
-  void Destroy();
-  bool isCreated() const;
+  QvpPresSpace& Create(const Value& device, const Value& pageSize = {}, CallSite where = CallSite());
+  void Destroy(CallSite where = CallSite());
+  bool isCreated(CallSite where = CallSite()) const;
   DevicePtr device() const;
 
   // Each setter returns the previous value; called without arguments it only queries.
@@ -35,25 +35,25 @@ class QvpPresSpace : public Object {
   // {colour, background, mix, ...} and string {colour, bg, mix, bgmix, box, baseline {x,y},
   // shear, alignment, ...} (12 elements). A NIL element keeps the current attribute; the
   // array returned holds every element's current value.
-  Value setColor();                          // {foreground, background}
-  Value setColor(const Value& fg);           // returns the previous foreground
-  Value setColor(const Value& fg, const Value& bg);
-  Value setAttrLine();
-  Value setAttrLine(const Value& attrs);
-  Value setAttrMarker();
-  Value setAttrMarker(const Value& attrs);
-  Value setAttrArea();
-  Value setAttrArea(const Value& attrs);
-  Value setAttrString();
-  Value setAttrString(const Value& attrs);
-  Value setFont();
-  Value setFont(const Value& font);
+  Value setColor(CallSite where = CallSite());                          // {foreground, background}
+  Value setColor(const Value& fg, CallSite where = CallSite());           // returns the previous foreground
+  Value setColor(const Value& fg, const Value& bg, CallSite where = CallSite());
+  Value setAttrLine(CallSite where = CallSite());
+  Value setAttrLine(const Value& attrs, CallSite where = CallSite());
+  Value setAttrMarker(CallSite where = CallSite());
+  Value setAttrMarker(const Value& attrs, CallSite where = CallSite());
+  Value setAttrArea(CallSite where = CallSite());
+  Value setAttrArea(const Value& attrs, CallSite where = CallSite());
+  Value setAttrString(CallSite where = CallSite());
+  Value setAttrString(const Value& attrs, CallSite where = CallSite());
+  Value setFont(CallSite where = CallSite());
+  Value setFont(const Value& font, CallSite where = CallSite());
   // The draw mode is kept and answered (default 1); drawing always paints over what is
   // there. Likewise the line type and join, and the other attribute elements that are
   // not colours, width or baseline, are kept but do not change the drawing.
-  Value drawMode();
-  Value drawMode(const Value& mode);
-  Value lastError() const;  // 0 when the last operation succeeded
+  Value drawMode(CallSite where = CallSite());
+  Value drawMode(const Value& mode, CallSite where = CallSite());
+  Value lastError(CallSite where = CallSite()) const;  // 0 when the last operation succeeded
 
   // The colours in force for the next primitive. The later of setColor and setAttrLine
   // colours the next line or arc, the later of setColor and setAttrArea the next fill;
@@ -94,7 +94,7 @@ class QvpPresSpace : public Object {
   // out last.
   cairo_surface_t* drawingSurface() const;
   DeviceRect drawingClip() const;
-  double backdrop() const;
+  double backdrop(CallSite where = CallSite()) const;
 
  private:
   struct State;

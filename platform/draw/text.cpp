@@ -118,7 +118,8 @@ Turn turnOf(Point baseline) {
 
 }  // namespace
 
-std::array<Point, 5> GRAQUERYTEXTBOX(const Value& psValue, const std::string& text) {
+std::array<Point, 5> GRAQUERYTEXTBOX(const Value& psValue, const std::string& text, CallSite where) {
+  calledFrom(where, __func__);
   std::array<Point, 5> box{};
   auto ps = requirePresSpace(psValue, "GRAQUERYTEXTBOX");
   if (!ps) return box;
@@ -132,7 +133,8 @@ std::array<Point, 5> GRAQUERYTEXTBOX(const Value& psValue, const std::string& te
   return box;
 }
 
-bool GRASTRINGAT(const Value& psValue, Point pos, const std::string& text) {
+bool GRASTRINGAT(const Value& psValue, Point pos, const std::string& text, CallSite where) {
+  calledFrom(where, __func__);
   auto ps = requirePresSpace(psValue, "GRASTRINGAT");
   if (!ps) return false;
   if (!std::isfinite(pos.x) || !std::isfinite(pos.y)) {

@@ -353,7 +353,8 @@ void resizeNative(Window& w) {
 
 // Returns the next event. With no window left and no input possible there is nothing to
 // return: the code is then kNone and oQVP null, rather than a wait that never ends.
-int APPEVENT(Value& mp1, Value& mp2, ObjectPtr& oQVP) {
+int APPEVENT(Value& mp1, Value& mp2, ObjectPtr& oQVP, CallSite where) {
+  calledFrom(where, __func__);
   gui_detail::Event e;
   for (;;) {
     if (gui_detail::takeEvent(e)) break;
@@ -371,7 +372,8 @@ int APPEVENT(Value& mp1, Value& mp2, ObjectPtr& oQVP) {
   return e.code;
 }
 
-ObjectPtr SETAPPFOCUS(const ObjectPtr& window) {
+ObjectPtr SETAPPFOCUS(const ObjectPtr& window, CallSite where) {
+  calledFrom(where, __func__);
   State& s = st();
   ObjectPtr previous = s.focus.lock();
   if (previous == window) return previous;

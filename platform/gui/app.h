@@ -19,9 +19,9 @@ namespace qv {
 // under the pointer, with mp1 {x, y} in the target's own coordinates. While a box is up,
 // input for other windows is dropped. With no window left and no input possible there is
 // nothing to wait for: it then returns kNone with oQVP null instead of blocking forever.
-int APPEVENT(Value& mp1, Value& mp2, ObjectPtr& oQVP);
+int APPEVENT(Value& mp1, Value& mp2, ObjectPtr& oQVP, CallSite where = CallSite());
 // Gives the input focus to a top-level window; returns the previous holder (may be null).
-ObjectPtr SETAPPFOCUS(const ObjectPtr& window);
+ObjectPtr SETAPPFOCUS(const ObjectPtr& window, CallSite where = CallSite());
 ObjectPtr focusedWindow();
 
 // Queues an event for a window (used by the window layer and by backends).

@@ -48,6 +48,7 @@ struct BoxSpec {
   std::optional<int> escapeResult;
   int icon = 0;
   WindowPtr owner;
+  double style = 0;
 };
 
 std::string textOf(const Value& v) {
@@ -219,7 +220,8 @@ class BoxWindow : public Window {
     result = code;
   }
 
-  void handleEvent(int nEvent, const Value& mp1, const Value& mp2) override {
+  void handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where = CallSite()) override {
+    calledFrom(where, __func__);
     if (done) return;
     int n = static_cast<int>(request.buttons.size());
     switch (nEvent) {
@@ -378,6 +380,7 @@ BoxRecord recordOf(const BoxSpec& request) {
   rec.kind = request.kind;
   rec.title = request.title;
   rec.text = request.text;
+  rec.style = request.style;
   for (auto& b : request.buttons) rec.buttons.push_back(b.label);
   return rec;
 }
@@ -416,6 +419,7 @@ int runBox(BoxSpec request) {
     gui_detail::presentAll();
     if (headless) {
       BoxState& s = boxes();
+      DriverScope driver;
       int answer = s.responder ? s.responder(rec) : 0;
       // A responder that keeps the box open has fed it input; one that never stops would
       // hang the run, so it gets a generous number of rounds and then the default.
@@ -516,7 +520,8 @@ DeviceRect boxButtonRect(const Window& box, int index) {
   return b->buttonRect(index);
 }
 
-Value MSGBOX(const Value& text, const Value& title) {
+Value MSGBOX(const Value& text, const Value& title, CallSite where) {
+  calledFrom(where, __func__);
   BoxSpec request;
   request.kind = "MSGBOX";
   request.title = title.isNil() ? boxDefaultTitle() : textOf(title);
@@ -526,7 +531,8 @@ Value MSGBOX(const Value& text, const Value& title) {
   return Value(runBox(std::move(request)));
 }
 
-Value ALERT(const Value& text, const Value& buttons) {
+Value ALERT(const Value& text, const Value& buttons, CallSite where) {
+  calledFrom(where, __func__);
   BoxSpec request;
   request.kind = "ALERT";
   request.title = boxDefaultTitle();
@@ -553,7 +559,8 @@ Value ALERT(const Value& text, const Value& buttons) {
 // third) plus flags that change nothing here (65536, 131072: the box's place among the
 // windows, which is always on top of the application).
 Value CONFIRMBOX(const Value& owner, const Value& text, const Value& title, const Value& buttons,
-                 const Value& style) {
+                 const Value& style, CallSite where) {
+  calledFrom(where, __func__);
   BoxSpec request;
   request.kind = "CONFIRMBOX";
   request.owner = owner.as<Window>();
@@ -567,6 +574,7 @@ Value CONFIRMBOX(const Value& owner, const Value& text, const Value& title, cons
                            style.number() < 4294967296.0
                        ? static_cast<long>(style.number())
                        : 0;
+  request.style = static_cast<double>(styleBits);
   int icon = static_cast<int>(styleBits & 0xF0);
   if (icon == box::kIconStop || icon == box::kIconQuestion || icon == box::kIconExclamation ||
       icon == box::kIconInformation)

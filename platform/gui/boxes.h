@@ -60,6 +60,7 @@ struct BoxRecord {
   std::string text;
   std::vector<std::string> buttons;  // labels, in order
   int result = 0;                    // the code returned
+  double style = 0;                  // CONFIRMBOX: the style number given (icon and flags)
 };
 
 // Answers a box in headless runs: returns the result code, or 0 for the default button.
@@ -82,13 +83,13 @@ std::shared_ptr<Window> currentBoxWindow();
 DeviceRect boxButtonRect(const Window& box, int index);
 
 // MSGBOX(cText [, cTitle]): an OK box; returns 1. The default title is the application's.
-Value MSGBOX(const Value& text, const Value& title = {});
+Value MSGBOX(const Value& text, const Value& title = {}, CallSite where = CallSite());
 // ALERT(cText, aButtons): a box with one button per element; the position (from 1) of the
 // chosen one, 0 when the box was left without a choice. In a text-mode application it
 // shows on the terminal and reads the choice from standard input (0 at end of input).
-Value ALERT(const Value& text, const Value& buttons = {});
+Value ALERT(const Value& text, const Value& buttons = {}, CallSite where = CallSite());
 // CONFIRMBOX(oOwner, cText, cTitle, nButtons, nStyle): result code of the button pressed.
 Value CONFIRMBOX(const Value& owner, const Value& text, const Value& title, const Value& buttons,
-                 const Value& style);
+                 const Value& style, CallSite where = CallSite());
 
 }  // namespace qv

@@ -38,7 +38,8 @@ Window::~Window() {
   if (node_->surface) cairo_surface_destroy(node_->surface);
 }
 
-void Window::Init(const WindowArgs& args) {
+void Window::Init(const WindowArgs& args, CallSite where) {
+  calledFrom(where, __func__);
   args_ = args;
   node_->parent = args.parent;
   node_->owner = args.owner ? args.owner : args.parent;
@@ -48,7 +49,8 @@ void Window::Init(const WindowArgs& args) {
   gui_detail::geometryChanged();
 }
 
-void Window::Create() {
+void Window::Create(CallSite where) {
+  calledFrom(where, __func__);
   if (node_->created || node_->destroyed) return;
   // A subclass may have replaced the arguments before calling here.
   if (args_.parent) node_->parent = args_.parent;
@@ -80,7 +82,8 @@ void Window::Create() {
   postPaint(self);
 }
 
-void Window::Destroy() {
+void Window::Destroy(CallSite where) {
+  calledFrom(where, __func__);
   if (node_->destroyed) return;
   // The capture and the focus go while the window still knows its top-level window, so
   // that a native capture it holds is released there too.
@@ -104,10 +107,11 @@ void Window::Destroy() {
   if (node_->topLevel) gui_detail::closeNative(*this);
 }
 
-bool Window::isCreated() const { return node_->created && !node_->destroyed; }
-bool Window::isDestroyed() const { return node_->destroyed; }
+bool Window::isCreated(CallSite where) const { calledFrom(where, __func__); return node_->created && !node_->destroyed; }
+bool Window::isDestroyed(CallSite where) const { calledFrom(where, __func__); return node_->destroyed; }
 
-void Window::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
+void Window::handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where) {
+  calledFrom(where, __func__);
   (void)mp2;
   WindowPtr keep = sharedOf(this);  // a handler may destroy the window
   protectedBlock([&] {
@@ -129,9 +133,10 @@ void Window::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
   });
 }
 
-double Window::SetColorBG() { return node_->background; }
+double Window::SetColorBG(CallSite where) { calledFrom(where, __func__); return node_->background; }
 
-double Window::SetColorBG(double colour) {
+double Window::SetColorBG(double colour, CallSite where) {
+  calledFrom(where, __func__);
   double previous = node_->background;
   node_->background = colour;
   gui_detail::geometryChanged();
@@ -139,26 +144,29 @@ double Window::SetColorBG(double colour) {
   return previous;
 }
 
-WindowPtr Window::SetParent() const {
+WindowPtr Window::SetParent(CallSite where) const {
+  calledFrom(where, __func__);
   if (auto p = node_->parent.lock()) return p;
   return args_.parent;
 }
 
-std::vector<WindowPtr> Window::ChildList() const { return node_->children; }
+std::vector<WindowPtr> Window::ChildList(CallSite where) const { calledFrom(where, __func__); return node_->children; }
 
-Value Window::ChildListValue() const {
+Value Window::ChildListValue(CallSite where) const {
+  calledFrom(where, __func__);
   Array a;
   for (auto& c : node_->children) a.emplace_back(c);
   return Value::array(std::move(a));
 }
 
-Size Window::CurrentSize() const { return node_->size; }
-Point Window::CurrentPos() const { return node_->pos; }
+Size Window::CurrentSize(CallSite where) const { calledFrom(where, __func__); return node_->size; }
+Point Window::CurrentPos(CallSite where) const { calledFrom(where, __func__); return node_->pos; }
 
 // The old area is repainted through the parent's queued repaint, the new one through the
 // window's own. Paint() is also called once right away, so that a control resizing itself
 // from inside its Paint sees that nested call (and can refuse it).
-bool Window::SetSize(Size s) {
+bool Window::SetSize(Size s, CallSite where) {
+  calledFrom(where, __func__);
   s = boundedSize(s);
   if (node_->topLevel) s = Size{std::max(1.0, s.w), std::max(1.0, s.h)};
   if (!isCreated()) {
@@ -181,7 +189,8 @@ bool Window::SetSize(Size s) {
   return true;
 }
 
-bool Window::SetPos(Point p) {
+bool Window::SetPos(Point p, CallSite where) {
+  calledFrom(where, __func__);
   p = boundedPos(p);
   if (p == node_->pos) return true;
   const DeviceRect before = node_->deviceRect();
@@ -194,11 +203,13 @@ bool Window::SetPos(Point p) {
   return true;
 }
 
-void Window::InvalidateRect() {
+void Window::InvalidateRect(CallSite where) {
+  calledFrom(where, __func__);
   if (isCreated()) postPaint(sharedOf(this));
 }
 
-void Window::InvalidateRect(const Value& aRect) {
+void Window::InvalidateRect(const Value& aRect, CallSite where) {
+  calledFrom(where, __func__);
   if (!isCreated()) return;
   if (!aRect.isArray() || aRect.length() != 4) {
     postPaint(sharedOf(this));
@@ -223,7 +234,8 @@ void Window::InvalidateRect(const Value& aRect) {
   if (!part.empty()) postPaintPart(sharedOf(this), part);
 }
 
-bool Window::CaptureMouse(bool capture) {
+bool Window::CaptureMouse(bool capture, CallSite where) {
+  calledFrom(where, __func__);
   Window* top = isCreated() ? node_->top() : nullptr;
   bool live = top && gui_detail::findTopLevel(top);
   if (!capture) {
@@ -239,9 +251,10 @@ bool Window::CaptureMouse(bool capture) {
   return true;
 }
 
-bool Window::hasCapture() const { return gui_detail::captureHolder() == this; }
+bool Window::hasCapture(CallSite where) const { calledFrom(where, __func__); return gui_detail::captureHolder() == this; }
 
-DevicePtr Window::WinDevice() {
+DevicePtr Window::WinDevice(CallSite where) {
+  calledFrom(where, __func__);
   if (!node_->device) node_->device = std::make_shared<WindowDevice>(this);
   return node_->device;
 }
@@ -258,7 +271,8 @@ WindowPtr Window::owner() const { return node_->owner.lock(); }
 
 bool Window::isVisible() const { return node_->topLevel ? node_->shown : node_->visible; }
 
-void Window::Show() {
+void Window::Show(CallSite where) {
+  calledFrom(where, __func__);
   WindowPtr self = sharedOf(this);
   if (node_->topLevel) {
     if (!isCreated()) return;
@@ -272,7 +286,8 @@ void Window::Show() {
   if (isCreated()) postPaint(self);
 }
 
-void Window::Hide() {
+void Window::Hide(CallSite where) {
+  calledFrom(where, __func__);
   if (node_->topLevel) {
     if (!isCreated()) return;
     node_->shown = false;
@@ -289,7 +304,8 @@ void Window::Hide() {
 
 QvpDialog::QvpDialog() = default;
 
-void QvpDialog::Create() {
+void QvpDialog::Create(CallSite where) {
+  calledFrom(where, __func__);
   WindowNode& node = WindowNode::of(*this);
   if (node.created || node.destroyed) return;
   if (auto p = toPoint(args_.pos)) node.pos = boundedPos(*p);
@@ -316,12 +332,14 @@ void QvpDialog::Create() {
   if (args_.visible.isLogical() && args_.visible.logical()) Show();
 }
 
-void QvpDialog::Destroy() {
+void QvpDialog::Destroy(CallSite where) {
+  calledFrom(where, __func__);
   Window::Destroy();
   drawingArea_.reset();
 }
 
-void QvpDialog::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
+void QvpDialog::handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where) {
+  calledFrom(where, __func__);
   if (nEvent != event::kClose && nEvent != event::kKillFocus) {
     Window::handleEvent(nEvent, mp1, mp2);
     return;
@@ -335,7 +353,7 @@ void QvpDialog::handleEvent(int nEvent, const Value& mp1, const Value& mp2) {
   });
 }
 
-std::shared_ptr<QvpDrawingArea> QvpDialog::DrawingArea() const { return drawingArea_; }
+std::shared_ptr<QvpDrawingArea> QvpDialog::DrawingArea(CallSite where) const { calledFrom(where, __func__); return drawingArea_; }
 
 cairo_surface_t* QvpDialog::backBuffer() const { return WindowNode::of(*this).surface; }
 

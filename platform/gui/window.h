@@ -58,17 +58,17 @@ class Window : public Object, public PresSpaceSource {
 
   // Init stores the arguments (and the parent link); Create makes the window from them.
   // Create raises a runtime error for a window without a parent where one is needed.
-  virtual void Init(const WindowArgs& args);
-  virtual void Create();
+  virtual void Init(const WindowArgs& args, CallSite where = CallSite());
+  virtual void Create(CallSite where = CallSite());
   // Destroys the window and its children; later calls do nothing.
-  virtual void Destroy();
-  bool isCreated() const;
-  bool isDestroyed() const;
+  virtual void Destroy(CallSite where = CallSite());
+  bool isCreated(CallSite where = CallSite()) const;
+  bool isDestroyed(CallSite where = CallSite()) const;
 
   // The window's processing of an event: calls Paint, Motion, lbDown, lbUp or the
   // dialog's close and focus handling. Runs the handler inside a protected block, so that
   // a break out of an error in a handler abandons that one event only.
-  virtual void handleEvent(int nEvent, const Value& mp1, const Value& mp2);
+  virtual void handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where = CallSite());
 
   // Callbacks the window layer calls. The defaults do nothing.
   virtual void Paint() {}
@@ -78,35 +78,35 @@ class Window : public Object, public PresSpaceSource {
 
   // SetColorBG(c) sets the background (a packed RGB colour or a code; -255: none, the
   // parent shows through), queues a repaint and returns the previous one.
-  double SetColorBG();
-  double SetColorBG(double colour);
-  WindowPtr SetParent() const;  // the parent window (a query)
-  std::vector<WindowPtr> ChildList() const;
-  Value ChildListValue() const;  // the same as an array of objects
-  Size CurrentSize() const;
-  Point CurrentPos() const;
+  double SetColorBG(CallSite where = CallSite());
+  double SetColorBG(double colour, CallSite where = CallSite());
+  WindowPtr SetParent(CallSite where = CallSite()) const;  // the parent window (a query)
+  std::vector<WindowPtr> ChildList(CallSite where = CallSite()) const;
+  Value ChildListValue(CallSite where = CallSite()) const;  // the same as an array of objects
+  Size CurrentSize(CallSite where = CallSite()) const;
+  Point CurrentPos(CallSite where = CallSite()) const;
   // Resizes; the old area (through the parent) and the new one are queued for repaint,
   // and Paint() is called once before it returns, so a control that resizes itself from
   // its own Paint sees that nested call. Returns true.
-  bool SetSize(Size s);
-  bool SetPos(Point p);
+  bool SetSize(Size s, CallSite where = CallSite());
+  bool SetPos(Point p, CallSite where = CallSite());
   // Marks the whole window for repainting (a queued paint event).
-  void InvalidateRect();
+  void InvalidateRect(CallSite where = CallSite());
   // Marks the part {x1, y1, x2, y2} of the window (its own coordinates, x2 and y2 not
   // included) for repainting; anything else marks the whole window. A plain static then
   // repaints its background there and, whole, every child the part touches; a window
   // that draws itself repaints whole.
-  void InvalidateRect(const Value& aRect);
+  void InvalidateRect(const Value& aRect, CallSite where = CallSite());
   // true: mouse events now go to this window, also from outside it. false releases
   // (harmless when not held). Answers false when the capture cannot be had.
-  bool CaptureMouse(bool capture);
-  bool hasCapture() const;
-  DevicePtr WinDevice();
+  bool CaptureMouse(bool capture, CallSite where = CallSite());
+  bool hasCapture(CallSite where = CallSite()) const;
+  DevicePtr WinDevice(CallSite where = CallSite());
   QvpPresSpacePtr presSpace() override;  // the window's own presentation space
   WindowPtr owner() const;
   bool isVisible() const;
-  void Show();
-  void Hide();
+  void Show(CallSite where = CallSite());
+  void Hide(CallSite where = CallSite());
 
   // Kind of static control; set before Create. Other windows ignore it.
   double Type = 0;
@@ -143,10 +143,10 @@ class QvpDialog : public Window {
   QV_CLASS(QvpDialog, Window)
  public:
   QvpDialog();
-  void Create() override;
-  void Destroy() override;
-  void handleEvent(int nEvent, const Value& mp1, const Value& mp2) override;
-  std::shared_ptr<QvpDrawingArea> DrawingArea() const;
+  void Create(CallSite where = CallSite()) override;
+  void Destroy(CallSite where = CallSite()) override;
+  void handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where = CallSite()) override;
+  std::shared_ptr<QvpDrawingArea> DrawingArea(CallSite where = CallSite()) const;
   // The dialog's close processing: NIL or a callback called with (NIL, NIL, the dialog)
   // when a close request reaches the dialog. The dialog is not destroyed by it.
   Value close;
@@ -169,7 +169,8 @@ class QvpDialog : public Window {
 template <class T>
 std::shared_ptr<T> New(const WindowPtr& parent = nullptr, const WindowPtr& owner = nullptr,
                        const Value& pos = {}, const Value& size = {}, const Value& pp = {},
-                       const Value& visible = {}) {
+                       const Value& visible = {}, CallSite where = CallSite()) {
+  calledFrom(where, __func__);
   auto w = std::make_shared<T>();
   w->Init(WindowArgs{parent, owner, pos, size, pp, visible});
   return w;

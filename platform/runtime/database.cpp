@@ -66,7 +66,8 @@ void runOn(const WorkAreaPtr& area, const char* operation, int subCode, const ch
 
 }  // namespace
 
-bool DBELOAD(const std::string& name, bool) {
+bool DBELOAD(const std::string& name, bool, CallSite where) {
+  calledFrom(where, __func__);
   // The flag (load hidden) means nothing without real engines; it is accepted and ignored.
   std::string key = upper(name);
   if (!isKnown(key) || db().failing.count(key)) return false;
@@ -74,7 +75,8 @@ bool DBELOAD(const std::string& name, bool) {
   return true;
 }
 
-bool DBEBUILD(const std::string& name, const std::string& first, const std::string& second) {
+bool DBEBUILD(const std::string& name, const std::string& first, const std::string& second, CallSite where) {
+  calledFrom(where, __func__);
   DatabaseState& s = db();
   std::string key = upper(name), a = upper(first), b = upper(second);
   if (key.empty() || a == b || s.loaded.count(key) || isKnown(key)) return false;
@@ -112,15 +114,17 @@ void resetWorkAreas() {
   db().selected.reset();
 }
 
-Value WORKSPACELIST() {
+Value WORKSPACELIST(CallSite where) {
+  calledFrom(where, __func__);
   Array list;
   for (const auto& a : db().areas) list.emplace_back(a);
   return Value::array(std::move(list));
 }
 
-Value DBSELECTED() { return db().selected ? Value(db().selected) : Value(); }
+Value DBSELECTED(CallSite where) { calledFrom(where, __func__); return db().selected ? Value(db().selected) : Value(); }
 
-void inWorkArea(const Value& area, const std::function<void()>& fn) {
+void inWorkArea(const Value& area, const std::function<void()>& fn, CallSite where) {
+  calledFrom(where, __func__);
   auto target = area.as<WorkArea>();
   if (!target) {
     detail::argumentError("inWorkArea", {area}, "Argument is not a work area", Value());
@@ -140,9 +144,10 @@ void inWorkArea(const Value& area, const std::function<void()>& fn) {
   if (fn) fn();
 }
 
-void DBCOMMIT() { runOn(db().selected, "DBCOMMIT", 1001, "Commit failed", &WorkArea::commit); }
+void DBCOMMIT(CallSite where) { calledFrom(where, __func__); runOn(db().selected, "DBCOMMIT", 1001, "Commit failed", &WorkArea::commit); }
 
-void DBCLOSEAREA() {
+void DBCLOSEAREA(CallSite where) {
+  calledFrom(where, __func__);
   DatabaseState& s = db();
   WorkAreaPtr area = s.selected;
   if (area) {
@@ -155,11 +160,12 @@ void DBCLOSEAREA() {
   runOn(area, "DBCLOSEAREA", 1002, "Close failed", &WorkArea::close);
 }
 
-void DBRROLLBACK() { runOn(db().selected, "DBRROLLBACK", 1003, "Rollback failed", &WorkArea::rollback); }
+void DBRROLLBACK(CallSite where) { calledFrom(where, __func__); runOn(db().selected, "DBRROLLBACK", 1003, "Rollback failed", &WorkArea::rollback); }
 
-Value DBSESSION() { return Value(); }
+Value DBSESSION(CallSite where) { calledFrom(where, __func__); return Value(); }
 
-bool ISFUNCTION(const std::string& name, int kind) {
+bool ISFUNCTION(const std::string& name, int kind, CallSite where) {
+  calledFrom(where, __func__);
   // No class functions (kind 67) exist here, in particular no database session classes;
   // every other kind answers for the functions of this runtime that are looked up by name.
   static const char* const kFunctions[] = {"DBCOMMIT", "DBCLOSEAREA", "DBRROLLBACK", "DBSESSION", "DBELOAD",

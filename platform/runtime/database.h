@@ -14,8 +14,8 @@
 
 namespace qv {
 
-bool DBELOAD(const std::string& name, bool flag);
-bool DBEBUILD(const std::string& name, const std::string& first, const std::string& second);
+bool DBELOAD(const std::string& name, bool flag, CallSite where = CallSite());
+bool DBEBUILD(const std::string& name, const std::string& first, const std::string& second, CallSite where = CallSite());
 bool dbeIsLoaded(const std::string& name);
 void resetDatabaseEngines();                       // for tests: nothing loaded
 void failEngineLoadForTesting(const std::string& name, bool fail);
@@ -31,17 +31,17 @@ using WorkAreaPtr = std::shared_ptr<WorkArea>;
 
 void openWorkArea(const WorkAreaPtr& area);  // adds it to the list of areas in use and selects it
 void resetWorkAreas();                         // for tests: no area in use, none selected
-Value DBSELECTED();                            // the selected work area, NIL when none
-Value WORKSPACELIST();                         // array of the work areas in use (objects)
+Value DBSELECTED(CallSite where = CallSite());                            // the selected work area, NIL when none
+Value WORKSPACELIST(CallSite where = CallSite());                         // array of the work areas in use (objects)
 // Runs fn with `area` selected, then selects the previous area again (also on a break).
-void inWorkArea(const Value& area, const std::function<void()>& fn);
-void DBCOMMIT();     // selected area; a failure raises a runtime error
+void inWorkArea(const Value& area, const std::function<void()>& fn, CallSite where = CallSite());
+void DBCOMMIT(CallSite where = CallSite());     // selected area; a failure raises a runtime error
 // Closes the selected area. It leaves the list of areas in use even when its close
 // fails (the error is raised after it was taken off the list), and no area is selected
 // afterwards.
-void DBCLOSEAREA();
-void DBRROLLBACK();
-Value DBSESSION();   // no database sessions here: NIL
-bool ISFUNCTION(const std::string& name, int kind);
+void DBCLOSEAREA(CallSite where = CallSite());
+void DBRROLLBACK(CallSite where = CallSite());
+Value DBSESSION(CallSite where = CallSite());   // no database sessions here: NIL
+bool ISFUNCTION(const std::string& name, int kind, CallSite where = CallSite());
 
 }  // namespace qv

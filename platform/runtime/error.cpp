@@ -52,7 +52,8 @@ struct DepthGuard {
 
 }  // namespace
 
-ErrorAnswer raiseError(const ErrorPtr& error) {
+ErrorAnswer raiseError(const ErrorPtr& error, CallSite where) {
+  calledFrom(where, __func__);
   ErrorState& s = state();
   if (!error) return {};
   error->tries += 1;
@@ -78,7 +79,8 @@ ErrorAnswer raiseError(const ErrorPtr& error) {
   return result;
 }
 
-ErrorPtr makeError(const ErrorSpec& fault) {
+ErrorPtr makeError(const ErrorSpec& fault, CallSite where) {
+  calledFrom(where, __func__);
   auto e = std::make_shared<Error>();
   e->genCode = fault.genCode;
   e->subSystem = fault.subSystem;
@@ -95,7 +97,8 @@ ErrorPtr makeError(const ErrorSpec& fault) {
   return e;
 }
 
-Value guardedOperation(const std::function<bool()>& attempt, const ErrorSpec& fail, ErrorAnswer* lastAnswer) {
+Value guardedOperation(const std::function<bool()>& attempt, const ErrorSpec& fail, ErrorAnswer* lastAnswer, CallSite where) {
+  calledFrom(where, __func__);
   ErrorPtr error;
   for (;;) {
     if (attempt && attempt()) return Value();
@@ -108,9 +111,10 @@ Value guardedOperation(const std::function<bool()>& attempt, const ErrorSpec& fa
   }
 }
 
-Value ERRORBLOCK() { return state().block; }
+Value ERRORBLOCK(CallSite where) { calledFrom(where, __func__); return state().block; }
 
-Value ERRORBLOCK(const Value& newBlock) {
+Value ERRORBLOCK(const Value& newBlock, CallSite where) {
+  calledFrom(where, __func__);
   Value previous = state().block;
   if (newBlock.isCallback() || newBlock.isNil()) {
     state().block = newBlock;
@@ -120,7 +124,8 @@ Value ERRORBLOCK(const Value& newBlock) {
   return previous;
 }
 
-void BREAK(const Value& v) {
+void BREAK(const Value& v, CallSite where) {
+  calledFrom(where, __func__);
   if (state().protectedDepth == 0 && detail::programDepth() == 0) {
     // Nobody can receive the break: end the program as startProgram would.
     std::fputs("Break outside any protected block: the program ends\n", stderr);
@@ -129,9 +134,10 @@ void BREAK(const Value& v) {
   throw BreakSignal{v};
 }
 
-void _BREAK(const Value& v) { BREAK(v); }
+void _BREAK(const Value& v, CallSite where) { calledFrom(where, __func__); BREAK(v); }
 
-bool protectedBlock(const std::function<void()>& body, const std::function<void(const Value&)>& recover) {
+bool protectedBlock(const std::function<void()>& body, const std::function<void(const Value&)>& recover, CallSite where) {
+  calledFrom(where, __func__);
   Value breakValue;
   {
     DepthGuard guard(state().protectedDepth);
@@ -150,15 +156,17 @@ bool protectedBlock(const std::function<void()>& body, const std::function<void(
 
 int protectedDepth() { return state().protectedDepth; }
 
-int ERRORLEVEL() { return state().errorLevel; }
+int ERRORLEVEL(CallSite where) { calledFrom(where, __func__); return state().errorLevel; }
 
-int ERRORLEVEL(int code) {
+int ERRORLEVEL(int code, CallSite where) {
+  calledFrom(where, __func__);
   int previous = state().errorLevel;
   state().errorLevel = code;
   return previous;
 }
 
-void _QUIT() {
+void _QUIT(CallSite where) {
+  calledFrom(where, __func__);
   if (detail::programDepth() > 0) throw QuitSignal{};
   detail::terminateProgram(state().errorLevel);
 }
@@ -194,11 +202,13 @@ Value arithmetic(const char* op, const Value& a, const Value& b, double (*fn)(do
 
 }  // namespace
 
-Value DIVIDE(const Value& a, const Value& b) {
+Value DIVIDE(const Value& a, const Value& b, CallSite where) {
+  calledFrom(where, __func__);
   return arithmetic("/", a, b, [](double x, double y) { return x / y; });
 }
 
-Value MODULO(const Value& a, const Value& b) {
+Value MODULO(const Value& a, const Value& b, CallSite where) {
+  calledFrom(where, __func__);
   // The remainder takes the sign of the dividend, as fmod does.
   return arithmetic("%", a, b, [](double x, double y) { return std::fmod(x, y); });
 }

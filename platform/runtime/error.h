@@ -69,7 +69,7 @@ struct ErrorAnswer {
 // does when errors nest more than 64 deep (a callback that fails on every error it
 // handles), instead of overflowing the stack. An answer the error does not allow (retry
 // without canRetry, a substitute without canSubstitute) takes the default.
-ErrorAnswer raiseError(const ErrorPtr& error);
+ErrorAnswer raiseError(const ErrorPtr& error, CallSite where = CallSite());
 
 // Convenience: builds an Error from the fields and raises it.
 struct ErrorSpec {
@@ -86,18 +86,18 @@ struct ErrorSpec {
   int osCode = 0;
   int severity = 2;
 };
-ErrorPtr makeError(const ErrorSpec& fault);
+ErrorPtr makeError(const ErrorSpec& fault, CallSite where = CallSite());
 
 // Runs `attempt` until it succeeds or the error callback stops retrying.
 // `attempt` returns true on success. On failure `fail` describes the error. The result is
 // NIL on success, the substitute value, or NIL after the default was chosen; callers that
 // need to know which read `lastAnswer` (left untouched when the first attempt succeeds).
 Value guardedOperation(const std::function<bool()>& attempt, const ErrorSpec& fail,
-                       ErrorAnswer* lastAnswer = nullptr);
+                       ErrorAnswer* lastAnswer = nullptr, CallSite where = CallSite());
 
 // ERRORBLOCK(): the current callback. ERRORBLOCK(b): installs b, returns the previous one.
-Value ERRORBLOCK();
-Value ERRORBLOCK(const Value& newBlock);
+Value ERRORBLOCK(CallSite where = CallSite());
+Value ERRORBLOCK(const Value& newBlock, CallSite where = CallSite());
 
 // Thrown by BREAK/_BREAK; carries the value handed to the recovery part.
 struct BreakSignal {
@@ -106,22 +106,22 @@ struct BreakSignal {
 // Thrown by _QUIT; the start operation catches it.
 struct QuitSignal {};
 
-[[noreturn]] void BREAK(const Value& v = {});
-[[noreturn]] void _BREAK(const Value& v = {});
+[[noreturn]] void BREAK(const Value& v = {}, CallSite where = CallSite());
+[[noreturn]] void _BREAK(const Value& v = {}, CallSite where = CallSite());
 
 // A protected block: runs `body`; when it breaks, runs `recover` with the break value.
 // Returns true when the body completed without a break.
 bool protectedBlock(const std::function<void()>& body,
-                    const std::function<void(const Value&)>& recover = {});
+                    const std::function<void(const Value&)>& recover = {}, CallSite where = CallSite());
 // How many protected blocks are open now (0 outside any).
 int protectedDepth();
 
 // ERRORLEVEL(): the exit code the program will end with; ERRORLEVEL(n) sets it and
 // returns the previous one.
-int ERRORLEVEL();
-int ERRORLEVEL(int code);
+int ERRORLEVEL(CallSite where = CallSite());
+int ERRORLEVEL(int code, CallSite where = CallSite());
 // Outside any startProgram, _QUIT and a BREAK that no protected block receives end the
 // process (exit procedures first) with ERRORLEVEL, or 1 for the break.
-[[noreturn]] void _QUIT();
+[[noreturn]] void _QUIT(CallSite where = CallSite());
 
 }  // namespace qv

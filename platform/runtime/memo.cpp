@@ -145,7 +145,8 @@ bool wrapArgs(const char* op, const Value& text, const Value& nWidth, const Valu
 
 }  // namespace
 
-Value MLCOUNT(const Value& text, const Value& nWidth, const Value& nTab, const Value& lWrap) {
+Value MLCOUNT(const Value& text, const Value& nWidth, const Value& nTab, const Value& lWrap, CallSite where) {
+  calledFrom(where, __func__);
   WrapKey key;
   Value result;
   if (!wrapArgs("MLCOUNT", text, nWidth, nTab, lWrap, key, Value(0), result)) return result;
@@ -154,7 +155,8 @@ Value MLCOUNT(const Value& text, const Value& nWidth, const Value& nTab, const V
   return Value(lines->size());
 }
 
-Value MEMOLINE(const Value& text, const Value& nWidth, const Value& nLine, const Value& nTab, const Value& lWrap) {
+Value MEMOLINE(const Value& text, const Value& nWidth, const Value& nLine, const Value& nTab, const Value& lWrap, CallSite where) {
+  calledFrom(where, __func__);
   WrapKey key;
   Value result;
   if (!wrapArgs("MEMOLINE", text, nWidth, nTab, lWrap, key, Value(""), result)) return result;

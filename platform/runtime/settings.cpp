@@ -236,16 +236,18 @@ void closeAlternateFile() {
 
 }  // namespace detail
 
-Value SET(int n) {
+Value SET(int n, CallSite where) {
+  calledFrom(where, __func__);
   if (n < 0 || n > kMaxSetting) return settingError(n, Value(), "No such setting");
   auto& v = values();
   auto it = v.find(n);
   return it == v.end() ? Value() : it->second;
 }
 
-Value SET(int n, const Value& v) { return SET(n, v, Value()); }
+Value SET(int n, const Value& v, CallSite where) { calledFrom(where, __func__); return SET(n, v, Value()); }
 
-Value SET(int n, const Value& v, const Value& lAdditive) {
+Value SET(int n, const Value& v, const Value& lAdditive, CallSite where) {
+  calledFrom(where, __func__);
   if (n < 0 || n > kMaxSetting) return settingError(n, v, "No such setting");
   Value previous = SET(n);
   if (!lAdditive.isNil() && !lAdditive.isLogical()) {
@@ -284,32 +286,37 @@ void resetSettings() {
   startupValues(s.values);
 }
 
-void QOUT(const std::vector<Value>& values) {
+void QOUT(const std::vector<Value>& values, CallSite where) {
+  calledFrom(where, __func__);
   std::string text = "\n" + joined(values);
   emit(text);
   advance(text);
 }
 
-void QQOUT(const std::vector<Value>& values) {
+void QQOUT(const std::vector<Value>& values, CallSite where) {
+  calledFrom(where, __func__);
   std::string text = joined(values);
   emit(text);
   advance(text);
 }
 
-void OUTERR(const std::string& text) {
+void OUTERR(const std::string& text, CallSite where) {
+  calledFrom(where, __func__);
   std::fwrite(text.data(), 1, text.size(), stderr);
   std::fflush(stderr);
 }
 
-void TONE(double, double) {
+void TONE(double, double, CallSite where) {
+  calledFrom(where, __func__);
   // No sound device is assumed; a terminal on standard error gets its bell.
   if (::isatty(STDERR_FILENO)) OUTERR("\a");
 }
 
-int ROW() { return out().row; }
-int COL() { return out().col; }
+int ROW(CallSite where) { calledFrom(where, __func__); return out().row; }
+int COL(CallSite where) { calledFrom(where, __func__); return out().col; }
 
-void SETPOS(int row, int col) {
+void SETPOS(int row, int col, CallSite where) {
+  calledFrom(where, __func__);
   OutputState& s = out();
   s.row = std::clamp(row, 0, kMaxCursor);
   s.col = std::clamp(col, 0, kMaxCursor);

@@ -62,12 +62,14 @@ Version platformVersion() { return program().versionOverride.value_or(kPlatformV
 
 void setPlatformVersionForTesting(std::optional<Version> v) { program().versionOverride = v; }
 
-std::string VERSION() {
+std::string VERSION(CallSite where) {
+  calledFrom(where, __func__);
   Version v = platformVersion();
   return std::to_string(v.major) + "." + std::to_string(v.minor);
 }
 
-std::string VERSION(int part) {
+std::string VERSION(int part, CallSite where) {
+  calledFrom(where, __func__);
   Version v = platformVersion();
   switch (part) {
     case 1: return std::to_string(v.major);
@@ -77,13 +79,15 @@ std::string VERSION(int part) {
   }
 }
 
-std::string OS() {
+std::string OS(CallSite where) {
+  calledFrom(where, __func__);
   struct utsname u {};
   if (::uname(&u) != 0) return "Unknown";
   return std::string(u.sysname) + " " + u.release + " " + u.machine;
 }
 
-std::string APPNAME(bool full) {
+std::string APPNAME(bool full, CallSite where) {
+  calledFrom(where, __func__);
   std::string path(4096, '\0');
   ssize_t n = ::readlink("/proc/self/exe", path.data(), path.size() - 1);
   if (n <= 0) return "";
@@ -93,7 +97,8 @@ std::string APPNAME(bool full) {
   return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-int startProgram(const Roles& roles) {
+int startProgram(const Roles& roles, CallSite where) {
+  calledFrom(where, __func__);
   ERRORLEVEL(0);
   ++detail::programDepth();
   // The error system comes first so that every later routine's errors reach it; the main
@@ -113,13 +118,15 @@ int startProgram(const Roles& roles) {
   return ERRORLEVEL();
 }
 
-void addExitProcedure(std::function<void()> procedure) {
+void addExitProcedure(std::function<void()> procedure, CallSite where) {
+  calledFrom(where, __func__);
   if (procedure) program().exitProcedures.push_back(std::move(procedure));
 }
 
 // Each procedure runs once: the list is emptied as it runs, so a second call finds nothing
 // left to do (unless procedures were registered since).
-void runExitProcedures() {
+void runExitProcedures(CallSite where) {
+  calledFrom(where, __func__);
   ProgramState& s = program();
   std::vector<std::function<void()>> procedures;
   procedures.swap(s.exitProcedures);
@@ -129,18 +136,20 @@ void runExitProcedures() {
   --detail::programDepth();
 }
 
-int APPTYPE() { return program().appType; }
+int APPTYPE(CallSite where) { calledFrom(where, __func__); return program().appType; }
 void setAppType(int type) { program().appType = type; }
 
-ObjectPtr SETAPPWINDOW() { return program().appWindow; }
+ObjectPtr SETAPPWINDOW(CallSite where) { calledFrom(where, __func__); return program().appWindow; }
 
-ObjectPtr SETAPPWINDOW(const ObjectPtr& win) {
+ObjectPtr SETAPPWINDOW(const ObjectPtr& win, CallSite where) {
+  calledFrom(where, __func__);
   ObjectPtr previous = program().appWindow;
   program().appWindow = win;
   return previous;
 }
 
-ObjectPtr ROOTCRT() {
+ObjectPtr ROOTCRT(CallSite where) {
+  calledFrom(where, __func__);
   static const ObjectPtr root = std::make_shared<RootCrt>();
   return root;
 }

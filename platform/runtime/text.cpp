@@ -2,6 +2,7 @@
 // were: lengths and widths count bytes, embedded NULs are ordinary characters and nothing
 // here decodes UTF-8, so malformed sequences pass through untouched.
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -202,9 +203,10 @@ Date dateFromCivil(int year, int month, int day) {
   return Date{jd};
 }
 
-std::string VALTYPE(const Value& v) { return std::string(1, v.typeCode()); }
+std::string VALTYPE(const Value& v, CallSite where) { calledFrom(where, __func__); return std::string(1, v.typeCode()); }
 
-bool EMPTY(const Value& v) {
+bool EMPTY(const Value& v, CallSite where) {
+  calledFrom(where, __func__);
   switch (v.typeCode()) {
     case 'U': return true;
     case 'N': return v.number() == 0;
@@ -219,12 +221,14 @@ bool EMPTY(const Value& v) {
   }
 }
 
-Value LEN(const Value& v) {
+Value LEN(const Value& v, CallSite where) {
+  calledFrom(where, __func__);
   if (v.isText() || v.isArray()) return Value(v.length());
   return argumentError("LEN", {v}, "Argument is neither text nor array", Value(0), true);
 }
 
-Value STR(const Value& n, const Value& nWidth, const Value& nDecimals) {
+Value STR(const Value& n, const Value& nWidth, const Value& nDecimals, CallSite where) {
+  calledFrom(where, __func__);
   if (!n.isNumber()) return argumentError("STR", {n, nWidth, nDecimals}, kNotNumber, Value(""));
   std::int64_t width = 0, decimals = 0;
   bool widthOk = nWidth.isNil() || (countArg(nWidth, 0, width) && width >= 0 && width <= 1024);
@@ -238,7 +242,8 @@ Value STR(const Value& n, const Value& nWidth, const Value& nDecimals) {
   return Value(strPlain(n.number(), width, static_cast<int>(decimals)));
 }
 
-Value LTRIM(const Value& s) {
+Value LTRIM(const Value& s, CallSite where) {
+  calledFrom(where, __func__);
   if (!s.isText()) return argumentError("LTRIM", {s}, kNotText, Value(""));
   const std::string& t = s.text();
   std::size_t i = 0;
@@ -246,7 +251,8 @@ Value LTRIM(const Value& s) {
   return Value(t.substr(i));
 }
 
-Value RTRIM(const Value& s) {
+Value RTRIM(const Value& s, CallSite where) {
+  calledFrom(where, __func__);
   if (!s.isText()) return argumentError("RTRIM", {s}, kNotText, Value(""));
   const std::string& t = s.text();
   std::size_t n = t.size();
@@ -254,12 +260,14 @@ Value RTRIM(const Value& s) {
   return Value(t.substr(0, n));
 }
 
-Value TRIM(const Value& s) {
+Value TRIM(const Value& s, CallSite where) {
+  calledFrom(where, __func__);
   if (!s.isText()) return argumentError("TRIM", {s}, kNotText, Value(""));
   return RTRIM(s);
 }
 
-Value PADL(const Value& v, const Value& nLength, const Value& cFill) {
+Value PADL(const Value& v, const Value& nLength, const Value& cFill, CallSite where) {
+  calledFrom(where, __func__);
   std::string text;
   switch (v.typeCode()) {
     case 'C': text = v.text(); break;
@@ -282,7 +290,8 @@ Value PADL(const Value& v, const Value& nLength, const Value& cFill) {
   return Value(std::string(n - text.size(), fill) + text);
 }
 
-Value REPLICATE(const Value& s, const Value& nCount) {
+Value REPLICATE(const Value& s, const Value& nCount, CallSite where) {
+  calledFrom(where, __func__);
   std::int64_t count = 0;
   if (!s.isText()) return argumentError("REPLICATE", {s, nCount}, kNotText, Value(""));
   if (nCount.isNil() || !countArg(nCount, 0, count)) return argumentError("REPLICATE", {s, nCount}, kNotNumber, Value(""));
@@ -296,7 +305,8 @@ Value REPLICATE(const Value& s, const Value& nCount) {
   return Value(std::move(out));
 }
 
-Value SPACE(const Value& nCount) {
+Value SPACE(const Value& nCount, CallSite where) {
+  calledFrom(where, __func__);
   std::int64_t count = 0;
   if (nCount.isNil() || !countArg(nCount, 0, count)) return argumentError("SPACE", {nCount}, kNotNumber, Value(""));
   if (count <= 0) return Value("");
@@ -304,7 +314,8 @@ Value SPACE(const Value& nCount) {
   return Value(std::string(static_cast<std::size_t>(count), ' '));
 }
 
-Value STRTRAN(const Value& s, const Value& cSearch, const Value& cReplace) {
+Value STRTRAN(const Value& s, const Value& cSearch, const Value& cReplace, CallSite where) {
+  calledFrom(where, __func__);
   if (!s.isText() || !cSearch.isText() || !(cReplace.isText() || cReplace.isNil()))
     return argumentError("STRTRAN", {s, cSearch, cReplace}, kNotText, Value(""));
   const std::string& t = s.text();
@@ -325,14 +336,16 @@ Value STRTRAN(const Value& s, const Value& cSearch, const Value& cReplace) {
   return Value(std::move(out));
 }
 
-Value CHR(const Value& nCode) {
+Value CHR(const Value& nCode, CallSite where) {
+  calledFrom(where, __func__);
   std::int64_t code = 0;
   if (nCode.isNil() || !countArg(nCode, 0, code)) return argumentError("CHR", {nCode}, kNotNumber, Value(""));
   // Codes wrap round the 256 characters, so CHR(256) is CHR(0).
   return Value(std::string(1, static_cast<char>(static_cast<unsigned char>(((code % 256) + 256) % 256))));
 }
 
-Value LEFT(const Value& s, const Value& nCount) {
+Value LEFT(const Value& s, const Value& nCount, CallSite where) {
+  calledFrom(where, __func__);
   std::int64_t count = 0;
   if (!s.isText()) return argumentError("LEFT", {s, nCount}, kNotText, Value(""));
   if (nCount.isNil() || !countArg(nCount, 0, count)) return argumentError("LEFT", {s, nCount}, kNotNumber, Value(""));
@@ -340,29 +353,34 @@ Value LEFT(const Value& s, const Value& nCount) {
   return Value(s.text().substr(0, static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(s.text().size())))));
 }
 
-Value INT(const Value& n) {
+Value INT(const Value& n, CallSite where) {
+  calledFrom(where, __func__);
   if (!n.isNumber()) return argumentError("INT", {n}, kNotNumber, Value(0), true);
   return Value(std::trunc(n.number()));
 }
 
-Value ABS(const Value& n) {
+Value ABS(const Value& n, CallSite where) {
+  calledFrom(where, __func__);
   if (!n.isNumber()) return argumentError("ABS", {n}, kNotNumber, Value(0), true);
   return Value(std::fabs(n.number()));
 }
 
-Value MAX(const Value& a, const Value& b) {
+Value MAX(const Value& a, const Value& b, CallSite where) {
+  calledFrom(where, __func__);
   if (a.isNumber() && b.isNumber()) return a.number() >= b.number() ? a : b;
   if (a.isDate() && b.isDate()) return a.date().julianDay >= b.date().julianDay ? a : b;
   return argumentError("MAX", {a, b}, "Arguments are not two numbers or two dates", Value(0), true);
 }
 
-Value MIN(const Value& a, const Value& b) {
+Value MIN(const Value& a, const Value& b, CallSite where) {
+  calledFrom(where, __func__);
   if (a.isNumber() && b.isNumber()) return a.number() <= b.number() ? a : b;
   if (a.isDate() && b.isDate()) return a.date().julianDay <= b.date().julianDay ? a : b;
   return argumentError("MIN", {a, b}, "Arguments are not two numbers or two dates", Value(0), true);
 }
 
-Value ARRAY(const Value& nLength) {
+Value ARRAY(const Value& nLength, CallSite where) {
+  calledFrom(where, __func__);
   std::int64_t n = 0;
   if (nLength.isNil() || !countArg(nLength, 0, n) || n < 0)
     return argumentError("ARRAY", {nLength}, "Array length is not a number of 0 or more", Value());
@@ -371,7 +389,8 @@ Value ARRAY(const Value& nLength) {
   return Value::arrayOf(static_cast<std::size_t>(n));
 }
 
-Value ASCAN(const Value& a, const Value& what, const Value& nStart, const Value& nCount) {
+Value ASCAN(const Value& a, const Value& what, const Value& nStart, const Value& nCount, CallSite where) {
+  calledFrom(where, __func__);
   if (!a.isArray()) return argumentError("ASCAN", {a, what, nStart, nCount}, "Argument is not an array", Value(0), true);
   std::int64_t start = 1, count = 0;
   if (!countArg(nStart, 1, start) || !countArg(nCount, INT64_MAX, count))
@@ -394,7 +413,8 @@ Value ASCAN(const Value& a, const Value& what, const Value& nStart, const Value&
   return Value(0);
 }
 
-std::string VAR2CHAR(const Value& v) {
+std::string VAR2CHAR(const Value& v, CallSite where) {
+  calledFrom(where, __func__);
   if (v.isNumber()) return trimmedNumber(v.number());
   std::string out;
   std::unordered_set<const Array*> path;
@@ -402,7 +422,8 @@ std::string VAR2CHAR(const Value& v) {
   return out;
 }
 
-std::string displayForm(const Value& v) {
+std::string displayForm(const Value& v, CallSite where) {
+  calledFrom(where, __func__);
   switch (v.typeCode()) {
     case 'U': return "NIL";
     case 'N': return strDefault(v.number());
@@ -416,7 +437,8 @@ std::string displayForm(const Value& v) {
   return "";
 }
 
-std::string formatDate(const Date& d) {
+std::string formatDate(const Date& d, CallSite where) {
+  calledFrom(where, __func__);
   Value fmtValue = SET(setting::kDateFormat);
   std::string fmt = fmtValue.isText() ? fmtValue.text() : "mm/dd/yy";
   int y = 0, m = 0, day = 0;
@@ -449,14 +471,16 @@ std::string formatDate(const Date& d) {
   return out;
 }
 
-Value DATE() {
+Value DATE(CallSite where) {
+  calledFrom(where, __func__);
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
   return Value(dateFromCivil(local.tm_year + 1900, local.tm_mon + 1, local.tm_mday));
 }
 
-std::string TIME() {
+std::string TIME(CallSite where) {
+  calledFrom(where, __func__);
   std::time_t now = std::time(nullptr);
   std::tm local{};
   localtime_r(&now, &local);
@@ -465,11 +489,18 @@ std::string TIME() {
   return buf;
 }
 
-bool FILE(const std::string& name) {
+bool FILE(const std::string& name, CallSite where) {
+  calledFrom(where, __func__);
   // A name with a NUL in it names no file (the system would see only its first part).
   if (name.empty() || name.find('\0') != std::string::npos) return false;
   struct stat st {};
   return ::stat(name.c_str(), &st) == 0 && !S_ISDIR(st.st_mode);
+}
+
+int FERASE(const std::string& name, CallSite where) {
+  calledFrom(where, __func__);
+  if (name.empty() || name.find('\0') != std::string::npos) return -1;
+  return ::unlink(name.c_str()) == 0 ? 0 : -1;
 }
 
 }  // namespace qv

@@ -94,7 +94,8 @@ std::size_t Value::length() const {
   return 0;
 }
 
-Value Value::call(std::vector<Value>& args) const {
+Value Value::call(std::vector<Value>& args, CallSite where) const {
+  calledFrom(where, __func__);
   const CallbackPtr& c = callbackPtr();
   if (!c || !*c) return Value();
   // Keep the callable alive even if it replaces the value that holds it.
@@ -102,7 +103,8 @@ Value Value::call(std::vector<Value>& args) const {
   return (*keep)(args);
 }
 
-Value Value::call(std::initializer_list<Value> args) const {
+Value Value::call(std::initializer_list<Value> args, CallSite where) const {
+  calledFrom(where, __func__);
   std::vector<Value> v(args);
   return call(v);
 }

@@ -15,6 +15,8 @@
 #include <variant>
 #include <vector>
 
+#include "platform/runtime/callstack.h"
+
 namespace qv {
 
 class Value;
@@ -122,8 +124,8 @@ class Value {
   std::size_t length() const;  // array length, text length, else 0
 
   // Calls a callback value with the given arguments; a non-callback gives NIL.
-  Value call(std::vector<Value>& args) const;
-  Value call(std::initializer_list<Value> args = {}) const;
+  Value call(std::vector<Value>& args, CallSite where = CallSite()) const;
+  Value call(std::initializer_list<Value> args = {}, CallSite where = CallSite()) const;
 
   // The one-letter type code: "U" NIL, "N", "C", "L", "D", "A", "O", "B" callback.
   char typeCode() const;

@@ -73,5 +73,57 @@ TEST_F(ChildTest, UnrecoverableErrorEndsWithExitCodeOneAndACompleteLog) {
   EXPECT_EQ(log.back(), '\n');
 }
 
+// Files limited in size stand in for a full disk: every write past the limit fails with
+// the system's EFBIG. Nothing whole on disk leaves no file; a few whole lines are kept with
+// a last line that says where the log was cut. Either way the user reads why, and the
+// whole report reaches the standard error output.
+TEST_F(ChildTest, ALogThatCannotBeWrittenWholeSaysWhyAndTheReportGoesToStandardError) {
+  const std::string why = qv::DOSERRORMESSAGE(EFBIG);
+  struct Case {
+    const char* limit;
+    bool fileLeft;
+  };
+  for (const Case& c : {Case{"0", false}, Case{"300", true}}) {
+    SCOPED_TRACE(std::string("limit ") + c.limit);
+    for (const auto& entry : fs::directory_iterator(dir_)) fs::remove_all(entry.path());
+    const ChildResult r = runChild({"fsize", c.limit}, "", dir_);
+    EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
+    EXPECT_EQ(r.out.find("continued after the error"), std::string::npos);
+    EXPECT_EQ(r.err.find("errors keep occurring"), std::string::npos) << r.err;
+
+    // "\n\r", the message, then the report line by line.
+    const std::size_t start = r.err.find("\n\r");
+    ASSERT_NE(start, std::string::npos) << r.err;
+    std::vector<std::string> told = splitLines(r.err.substr(start + 2));
+    ASSERT_GT(told.size(), 20u) << r.err;
+    const std::string message = told[0];
+    // The report is the log's text: from its empty first line to the empty last one.
+    const std::vector<std::string> report(told.begin() + 1, told.end() - 1);
+    EXPECT_EQ(report[0], "");
+    EXPECT_EQ(report[1], std::string(78, '-'));
+    EXPECT_EQ(report[7], "oError:args         :");
+    EXPECT_EQ(report[report.size() - 2].rfind("Called from ChildMain(", 0), 0u) << r.err;
+    EXPECT_EQ(report.back(), "");
+
+    if (!c.fileLeft) {
+      EXPECT_EQ(message, "The error log could not be written to the file QVXERROR.LOG: " + why);
+      EXPECT_FALSE(fs::exists(dir_ / "QVXERROR.LOG"));
+      continue;
+    }
+    const std::string prefix = "The error log in the file QVXERROR.LOG was cut short after line ";
+    ASSERT_EQ(message.rfind(prefix, 0), 0u) << message;
+    const std::size_t whole = std::stoul(message.substr(prefix.size()));
+    EXPECT_EQ(message.substr(message.find(':')), ": " + why);
+    const std::string log = readFile(dir_ / "QVXERROR.LOG");
+    EXPECT_LE(log.size(), 300u);
+    const std::vector<std::string> lines = splitLines(log);
+    ASSERT_EQ(lines.size(), whole + 3) << log;  // the empty first line, the whole ones, the mark, ""
+    ASSERT_GT(whole, 1u) << log;
+    for (std::size_t i = 0; i <= whole; ++i) EXPECT_EQ(lines[i], report[i]) << i;
+    EXPECT_EQ(lines[whole + 1], "*** The error log was cut short here: " + why + " ***");
+    EXPECT_EQ(lines[whole + 2], "");
+  }
+}
+
 }  // namespace
 }  // namespace qvtest

@@ -77,9 +77,19 @@ TEST_F(HandlerTest, SilentCasesAndTheOnesThatReachTheDialog) {
   }
 }
 
-TEST_F(HandlerTest, RealDivisionAndRemainderByZeroGiveZeroSilently) {
+// The operations' default result is 0 as well, so the handler's answer is read where it
+// leaves the callback: the number 0, a substitute, not false.
+TEST_F(HandlerTest, RealDivisionAndRemainderByZeroGiveTheSubstituteZeroSilently) {
+  const Value installed = qv::ERRORBLOCK();
+  std::vector<Value> answers;
+  qv::ERRORBLOCK(Value::callback([&](std::vector<Value>& args) {
+    answers.push_back(installed.call(args));
+    return answers.back();
+  }));
   EXPECT_TRUE(qv::DIVIDE(1, 0).exactlyEquals(Value(0)));
   EXPECT_TRUE(qv::MODULO(7, 0).exactlyEquals(Value(0)));
+  ASSERT_EQ(answers.size(), 2u);
+  for (const Value& a : answers) EXPECT_TRUE(a.exactlyEquals(Value(0))) << qv::VAR2CHAR(a);
   EXPECT_TRUE(qv::shownBoxes().empty());
 }
 
@@ -108,7 +118,7 @@ TEST_F(HandlerTest, SessionDetailsGoIntoCargoOnlyWhenTheSessionHasAnError) {
     const Value oldCargo = Value::array({"old"});
     error->cargo = oldCargo;
     qv::protectedBlock([&] {
-      QV_ROUTINE("RaiseIt");
+      QV_CALLBACK("RaiseIt");
       qv::raiseError(error);
     });
     ASSERT_FALSE(qv::shownBoxes().empty());
@@ -189,21 +199,61 @@ class FailingSession : public qv::DacSession {
   Value getLastMessage() const override { return ""; }
 };
 
-TEST_F(HandlerTest, ErrorsInsideTheHandlerEndTheProgramAfterAFewRounds) {
-  int rounds = 0;
-  qv::setDacSessionProvider([&] {
-    ++rounds;
-    return Value(std::make_shared<FailingSession>());
-  });
-  ::testing::internal::CaptureStderr();
-  const int code = runProgram([] { qv::LTRIM(7); });
-  const std::string err = ::testing::internal::GetCapturedStderr();
-  EXPECT_EQ(code, 1);
-  EXPECT_GE(rounds, 2);
-  EXPECT_LE(rounds, 5);
-  EXPECT_NE(err.find("errors keep occurring while an error is handled"), std::string::npos) << err;
-  EXPECT_NE(err.find("LTRIM"), std::string::npos) << err;
-  EXPECT_TRUE(qv::shownBoxes().empty());
+TEST_F(HandlerTest, ErrorsInsideTheHandlerEndTheProgramWithTheLogOfTheFirstError) {
+  struct Case {
+    const char* name;
+    int appType;
+  };
+  for (const Case& c : {Case{"GUI", qv::kAppTypeGui}, Case{"text mode", qv::kAppTypeText}}) {
+    SCOPED_TRACE(c.name);
+    qv::setAppType(c.appType);
+    qv::clearShownBoxes();
+    fs::remove("QVXERROR.LOG");
+    int rounds = 0;
+    qv::setDacSessionProvider([&] {
+      ++rounds;
+      return Value(std::make_shared<FailingSession>());
+    });
+    static int failingLine = 0;
+    ::testing::internal::CaptureStderr();
+    const int code = runProgram([] {
+      QV_CALLBACK("TestMain");
+      failingLine = __LINE__ + 1;
+      qv::LTRIM(7);
+    });
+    const std::string err = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(code, 1);
+    EXPECT_GE(rounds, 2);
+    EXPECT_LE(rounds, 5);
+    EXPECT_NE(err.find("errors keep occurring while an error is handled"), std::string::npos) << err;
+    EXPECT_NE(err.find("first error: BASE/0 genCode 1: Argument is not a character value (LTRIM)"), std::string::npos) << err;
+
+    // The log is that of the first error, and its call stack starts where that was raised.
+    const std::string log = readFile("QVXERROR.LOG");
+    EXPECT_NE(log.find("\noError:operation    : LTRIM\n"), std::string::npos) << log;
+    EXPECT_NE(log.find("\n          -> VALTYPE: N VALUE: 7\n"), std::string::npos) << log;
+    const std::string stack = "\nCALLSTACK:\n" + std::string(78, '-') + "\nCalled from TestMain(" +
+                              std::to_string(failingLine) + ")\n";
+    ASSERT_GT(log.size(), stack.size());
+    EXPECT_EQ(log.substr(log.size() - stack.size()), stack) << log;
+
+    const std::string told = "The error log of the first error was written to the file QVXERROR.LOG";
+    if (c.appType == qv::kAppTypeGui) {
+      ASSERT_EQ(qv::shownBoxes().size(), 1u);
+      const qv::BoxRecord& box = qv::shownBoxes()[0];
+      EXPECT_EQ(box.kind, "MSGBOX");
+      EXPECT_EQ(box.title, "Quorvex Error Message");
+      EXPECT_EQ(box.text.rfind("Errors keep occurring while an error is handled; the program ends.;;First error: "
+                               "BASE/0 genCode 1: Argument is not a character value (LTRIM);Last error: ",
+                               0),
+                0u)
+          << box.text;
+      EXPECT_EQ(box.text.substr(box.text.size() - told.size()), told) << box.text;
+    } else {
+      EXPECT_TRUE(qv::shownBoxes().empty());
+      EXPECT_NE(err.find(told), std::string::npos) << err;
+    }
+  }
 }
 
 // The limit counts only the handler's own work: a division by zero, settled silently,

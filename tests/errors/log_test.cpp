@@ -50,9 +50,10 @@ class LogTest : public ErrorsTest {
 int raiseLine = 0;
 int mainLine = 0;
 
-void raisesForLog() {
-  QV_ROUTINE("RaisesForLog");
-  QV_LINE(); raiseLine = __LINE__; qv::LTRIM(5);
+void RaisesForLog(qv::CallSite where = qv::CallSite()) {
+  QV_ROUTINE(RaisesForLog, where);
+  raiseLine = __LINE__ + 1;
+  qv::LTRIM(5);
 }
 
 TEST_F(LogTest, LogOfARealFailingOperationLineByLine) {
@@ -64,8 +65,9 @@ TEST_F(LogTest, LogOfARealFailingOperationLineByLine) {
   };
   respond({qv::box::kResultOk});  // OK of the OK, Cancel box: exit with the log
   const int code = runProgram([] {
-    QV_ROUTINE("TestMain");
-    QV_LINE(); mainLine = __LINE__; raisesForLog();
+    QV_CALLBACK("TestMain");
+    mainLine = __LINE__ + 1;
+    RaisesForLog();
   });
   EXPECT_EQ(code, 1);
   ASSERT_EQ(qv::shownBoxes().size(), 2u);
@@ -220,14 +222,18 @@ TEST_F(LogTest, NoNameCanBeOpenedEndsTheProgram) {
     const std::string err = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(returned);
+    // The user is told, with the reason for the first name, and gets the report.
+    const std::string told = "Unable to open error log file: QVXERROR.LOG: " + qv::DOSERRORMESSAGE(EISDIR);
     if (c.appType == qv::kAppTypeGui) {
       ASSERT_EQ(qv::shownBoxes().size(), 1u);
       EXPECT_EQ(qv::shownBoxes()[0].kind, "MSGBOX");
-      EXPECT_EQ(qv::shownBoxes()[0].text, "Unable to open error log file");
+      EXPECT_EQ(qv::shownBoxes()[0].text, told + ";;Error BASE/0;Description : ;Thread ID : 1");
     } else {
       EXPECT_TRUE(qv::shownBoxes().empty());
-      EXPECT_NE(err.find("\n\rUnable to open error log file"), std::string::npos) << err;
+      EXPECT_NE(err.find("\n\r" + told + "\n\n" + kSeparator + "\n"), std::string::npos) << err;
+      EXPECT_NE(err.find("\noError:tries        : "), std::string::npos) << err;
     }
+    EXPECT_FALSE(fs::exists("QVXERROR.LOG/QVXERROR.LOG"));
   }
 }
 

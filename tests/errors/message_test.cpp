@@ -144,10 +144,12 @@ TEST_F(MessageTest, GuiDialogOutcomes) {
     EXPECT_EQ(boxes[0].title, "Quorvex Error Message");
     EXPECT_EQ(boxes[0].text, "Error DEMO/17\rThread ID : 1");
     EXPECT_EQ(boxes[0].buttons, c.buttons);
+    EXPECT_EQ(boxes[0].style, 16 + 131072);  // the stop sign of severity 2 and the style bits
     if (boxes.size() == 2) {
       EXPECT_EQ(boxes[1].title, "Quorvex Error Message");
       EXPECT_EQ(boxes[1].text, "Exit with LOG file");
       EXPECT_EQ(boxes[1].buttons, (std::vector<std::string>{"Yes", "No"}));
+      EXPECT_EQ(boxes[1].style, 131120);
     }
   }
 }
@@ -184,11 +186,13 @@ TEST_F(MessageTest, IconFollowsSeverity) {
   struct Case {
     double severity;
     Icon icon;
+    int iconCode;
   };
-  const Case cases[] = {{3, Icon::Stop},          {2, Icon::Stop},          {1, Icon::Exclamation},
-                        {0, Icon::Information}, {4, Icon::Information}, {1.5, Icon::Information}};
+  const Case cases[] = {{3, Icon::Stop, 16},        {2, Icon::Stop, 16},        {1, Icon::Exclamation, 48},
+                        {0, Icon::Information, 64}, {4, Icon::Information, 64}, {1.5, Icon::Information, 64}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.severity);
+    qv::clearShownBoxes();
     std::vector<Icon> icons;
     onBox_ = [&](const qv::BoxRecord&) { icons.push_back(iconShown()); };
     respond({qv::box::kResultCancel, qv::box::kResultNo});
@@ -199,6 +203,11 @@ TEST_F(MessageTest, IconFollowsSeverity) {
     EXPECT_EQ(qv::errorDialog("Error DEMO/17", e), ErrorOutcome::Break);
     // The question "Exit with LOG file" always carries the exclamation mark.
     EXPECT_EQ(icons, (std::vector<Icon>{c.icon, Icon::Exclamation}));
+    // The style numbers: the icon code plus 131072, and 48 plus 131072 for the question.
+    const auto& boxes = qv::shownBoxes();
+    ASSERT_EQ(boxes.size(), 2u);
+    EXPECT_EQ(boxes[0].style, c.iconCode + 131072);
+    EXPECT_EQ(boxes[1].style, 131120);
   }
 }
 
@@ -207,8 +216,8 @@ TEST_F(MessageTest, IconFollowsSeverity) {
 int raiseLine = 0;
 int callLine = 0;
 
-void raisesOsError() {
-  QV_ROUTINE("RaisesOsError");
+void RaisesOsError(qv::CallSite where = qv::CallSite()) {
+  QV_ROUTINE(RaisesOsError, where);
   qv::ErrorSpec fault;
   fault.genCode = qv::gen::kOpen;
   fault.subSystem = "DEMO";
@@ -217,17 +226,20 @@ void raisesOsError() {
   fault.osCode = 5;
   fault.canRetry = true;
   fault.canDefault = false;
-  QV_LINE(); raiseLine = __LINE__; qv::raiseError(qv::makeError(fault));
+  raiseLine = __LINE__ + 1;
+  qv::raiseError(qv::makeError(fault));
 }
 
-void callsIt() {
-  QV_ROUTINE("CallsIt");
-  QV_LINE(); callLine = __LINE__; raisesOsError();
+void CallsIt() {
+  QV_ROUTINE(CallsIt);
+  qv::SPACE(1);  // an earlier call: the caller's line moves on to the call of the routine
+  callLine = __LINE__ + 1;
+  RaisesOsError();
 }
 
 TEST_F(MessageTest, GuiTextCarriesTheOsErrorAndTheCallStack) {
   respond({qv::box::kResultCancel, qv::box::kResultNo});
-  qv::protectedBlock(callsIt);
+  qv::protectedBlock(CallsIt);
   ASSERT_FALSE(qv::shownBoxes().empty());
   const std::string expected = "Error DEMO/3\rDescription : Cannot open\rThread ID : 1"
                                "\rOperating system error : 5\r" +

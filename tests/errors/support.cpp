@@ -1,6 +1,7 @@
 #include "support.h"
 
 #include <fcntl.h>
+#include <poll.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -84,10 +85,10 @@ ChildResult runChild(const std::vector<std::string>& args, const std::string& in
   ChildResult result;
   // A child that ends before reading all its input must not kill the test with SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);
-  int in[2];
-  if (::pipe(in) != 0) return result;
-  const fs::path outPath = cwd / ".child.out";
-  const fs::path errPath = cwd / ".child.err";
+  // Pipes, not files, take the child's output: a child that limits the size of the files
+  // it writes must still be able to report.
+  int in[2], out[2], err[2];
+  if (::pipe(in) != 0 || ::pipe(out) != 0 || ::pipe(err) != 0) return result;
   std::vector<std::string> argvStore = {QV_ERRORS_CHILD};
   argvStore.insert(argvStore.end(), args.begin(), args.end());
   std::vector<char*> argv;
@@ -96,17 +97,17 @@ ChildResult runChild(const std::vector<std::string>& args, const std::string& in
 
   pid_t pid = ::fork();
   if (pid == 0) {
-    ::close(in[1]);
     if (::chdir(cwd.c_str()) != 0) ::_exit(126);
-    int out = ::open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    int err = ::open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
     ::dup2(in[0], 0);
-    ::dup2(out, 1);
-    ::dup2(err, 2);
+    ::dup2(out[1], 1);
+    ::dup2(err[1], 2);
+    for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
     ::execv(argv[0], argv.data());
     ::_exit(127);
   }
   ::close(in[0]);
+  ::close(out[1]);
+  ::close(err[1]);
   std::size_t done = 0;
   while (done < input.size()) {
     ssize_t n = ::write(in[1], input.data() + done, input.size() - done);
@@ -114,13 +115,27 @@ ChildResult runChild(const std::vector<std::string>& args, const std::string& in
     done += static_cast<std::size_t>(n);
   }
   ::close(in[1]);
+  // Both outputs are read as they come, so that neither pipe fills up and stalls the child.
+  pollfd fds[2] = {{out[0], POLLIN, 0}, {err[0], POLLIN, 0}};
+  std::string* sinks[2] = {&result.out, &result.err};
+  for (int open = 2; open > 0;) {
+    if (::poll(fds, 2, -1) < 0) break;
+    for (int i = 0; i < 2; ++i) {
+      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+      char buf[4096];
+      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
+      if (n > 0) {
+        sinks[i]->append(buf, static_cast<std::size_t>(n));
+      } else {
+        ::close(fds[i].fd);
+        fds[i].fd = -1;
+        --open;
+      }
+    }
+  }
   int status = 0;
   ::waitpid(pid, &status, 0);
   result.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  result.out = readFile(outPath);
-  result.err = readFile(errPath);
-  fs::remove(outPath);
-  fs::remove(errPath);
   return result;
 }
 

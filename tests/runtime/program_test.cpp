@@ -13,61 +13,189 @@ using test::RuntimeTest;
 
 // ---- the call stack ---------------------------------------------------------------------
 
-void innerRoutine(std::vector<std::pair<std::string, int>>& seen) {
-  QV_ROUTINE("Inner");
-  QV_LINE();
-  const int here = __LINE__ - 1;
+using Level = std::pair<std::string, int>;
+
+std::vector<Level> levelsFromHere(CallSite where = CallSite()) {
+  std::vector<Level> seen;
+  // This helper is no level: it reads the levels of its caller and outward. Its own
+  // calls of PROCNAME and PROCLINE move the caller's line to lines of this file, so the
+  // caller's line is the one it had when it called here.
+  const int callerLine = where.line();
   for (int level = 0; !PROCNAME(level).empty(); ++level) seen.emplace_back(PROCNAME(level), PROCLINE(level));
-  EXPECT_EQ(PROCLINE(0), here);
+  if (!seen.empty()) seen[0].second = callerLine;
+  return seen;
 }
 
-void outerRoutine(std::vector<std::pair<std::string, int>>& seen, int& recorded) {
-  QV_ROUTINE("Outer");
-  QV_LINE();
-  recorded = __LINE__ - 1;
-  innerRoutine(seen);
+int outerLine = 0, innerLine = 0;
+
+std::vector<Level> innerRoutine(CallSite where = CallSite()) {
+  QV_ROUTINE(innerRoutine, where);
+  SPACE(1);
+  innerLine = __LINE__ + 1;
+  return levelsFromHere();
 }
 
-TEST(CallStack, LevelsCountOutwardFromTheRoutineThatAsks) {
-  std::vector<std::pair<std::string, int>> seen;
-  int recorded = 0;
-  outerRoutine(seen, recorded);
-  ASSERT_EQ(seen.size(), 2u);
-  EXPECT_EQ(seen[0].first, "Inner");
-  EXPECT_EQ(seen[1].first, "Outer");
-  EXPECT_EQ(seen[1].second, recorded);  // the line Outer last recorded
-  EXPECT_EQ(PROCNAME(0), "");                // all frames are gone again
+std::vector<Level> outerRoutine() {
+  QV_ROUTINE(outerRoutine);
+  SPACE(1);  // an earlier call: the line moves on from here
+  outerLine = __LINE__ + 1;
+  return innerRoutine();
+}
+
+TEST(CallStack, LevelsCountOutwardWithTheLinesOfTheirLastCalls) {
+  const std::vector<Level> seen = outerRoutine();
+  const std::vector<Level> expected = {{"innerRoutine", innerLine}, {"outerRoutine", outerLine}};
+  EXPECT_EQ(seen, expected);
+  EXPECT_EQ(PROCNAME(0), "");  // all levels are gone again
   EXPECT_EQ(PROCNAME(-1), "");
   EXPECT_EQ(PROCLINE(5), 0);
+  EXPECT_EQ(callStackDepth(), 0);
 }
 
-TEST(CallStack, FramesArePoppedWhenABreakUnwindsThem) {
+TEST(CallStack, LevelsAreLeftWhenABreakUnwindsThem) {
   protectedBlock([] {
-    QV_ROUTINE("Body");
+    QV_CALLBACK("body");
     [] {
-      QV_ROUTINE("Deep");
+      QV_CALLBACK("deep");
+      EXPECT_EQ(callStackDepth(), 2);
       BREAK();
     }();
   });
-  EXPECT_EQ(PROCNAME(0), "");
+  EXPECT_EQ(callStackDepth(), 0);
 }
 
-TEST(CallStack, TheErrorCallbackSeesTheRaisingRoutineTwoLevelsOut) {
-  std::string raisedIn;
+int failingLine = 0;
+int inlineLine = 0;
+
+void failingRoutine() {
+  QV_ROUTINE(failingRoutine);
+  failingLine = __LINE__ + 1;
+  LTRIM(5);  // not a text: the platform raises from inside, through its own calls
+  protectedBlock([] {
+    // Code the platform runs inline for the routine is part of its level.
+    inlineLine = __LINE__ + 1;
+    DIVIDE(1, Value("x"));
+  });
+}
+
+TEST(CallStack, TheErrorCallbackSeesTheRaisingRoutineAtTheLineOfTheFailingCall) {
+  std::vector<std::vector<Level>> seen;
   ERRORBLOCK(Value::callback([&](std::vector<Value>&) {
-    QV_ROUTINE("ErrorCallback");
-    [&] {
-      QV_ROUTINE("Handler");
-      raisedIn = PROCNAME(2);
-    }();
+    QV_CALLBACK("test error callback");
+    seen.push_back(levelsFromHere());
     return Value(false);
   }));
-  [] {
-    QV_ROUTINE("Failing");
-    DIVIDE(Value(1), Value(0));  // the platform's own functions add no frame
-  }();
+  failingRoutine();
   ERRORBLOCK(Value());
-  EXPECT_EQ(raisedIn, "Failing");
+  const std::vector<std::vector<Level>> expected = {
+      {{"test error callback", 0}, {"failingRoutine", failingLine}},
+      {{"test error callback", 0}, {"failingRoutine", inlineLine}},
+  };
+  ASSERT_EQ(seen.size(), 2u);
+  for (auto& levels : seen) levels[0].second = 0;  // the callback's own line is of no interest
+  EXPECT_EQ(seen, expected);
+}
+
+// ---- faults for tests ----------------------------------------------------------------
+
+TEST(FaultPlans, AreReadFromRoutineAndOperation) {
+  struct Case {
+    const char* text;
+    bool ok;
+    const char* routine;
+    const char* operation;
+  };
+  const Case cases[] = {
+      {"ShadowButton:Paint/GRABOX", true, "ShadowButton:Paint", "GRABOX"},
+      {"ActiveText:lbUp", true, "ActiveText:lbUp", ""},
+      {"", false, "", ""},
+      {"/GRABOX", false, "", "GRABOX"},
+      {"Main/", false, "Main", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text);
+    FaultPlan plan;
+    EXPECT_EQ(parseFaultPlan(c.text, plan), c.ok);
+    EXPECT_EQ(plan.routine, c.routine);
+    EXPECT_EQ(plan.operation, c.operation);
+  }
+}
+
+int faultLine = 0;
+
+// Calls SPACE once from a routine of its own, twice in all, and reports what it returned.
+std::vector<std::string> spaceTwice(CallSite where = CallSite()) {
+  QV_ROUTINE(spaceTwice, where);
+  std::vector<std::string> got;
+  got.push_back(SPACE(1).text());
+  faultLine = __LINE__ + 1;
+  got.push_back(SPACE(2).text());
+  return got;
+}
+
+void callsSpaceTwice() {
+  QV_ROUTINE(callsSpaceTwice);
+  spaceTwice();
+}
+
+TEST(FaultPlans, AFaultStrikesOnceAtTheNamedRoutinesCallOfTheOperation) {
+  struct Case {
+    const char* name;
+    FaultPlan plan;
+    int errors;
+  };
+  const Case cases[] = {
+      {"any operation of the routine: the first", {"spaceTwice", "", ""}, 1},
+      {"the named operation", {"spaceTwice", "SPACE", ""}, 1},
+      {"within a level that is on the stack", {"spaceTwice", "SPACE", "callsSpaceTwice"}, 1},
+      {"within a level that is not", {"spaceTwice", "SPACE", "Main"}, 0},
+      {"an operation the routine does not call", {"spaceTwice", "GRABOX", ""}, 0},
+      {"another routine", {"Main", "", ""}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<ErrorPtr> errors;
+    int raisingLine = 0;
+    ERRORBLOCK(Value::callback([&](std::vector<Value>& a) {
+      QV_CALLBACK("test error callback");
+      errors.push_back(a[0].as<Error>());
+      raisingLine = PROCLINE(1);
+      return Value(true);  // retry: the operation then runs as usual
+    }));
+    injectFaultForTesting(c.plan);
+    callsSpaceTwice();
+    spaceTwice();
+    ERRORBLOCK(Value());
+    ASSERT_EQ(static_cast<int>(errors.size()), c.errors);
+    EXPECT_EQ(faultPendingForTesting(), c.errors == 0);
+    clearFaultForTesting();
+    if (c.errors == 0) continue;
+    EXPECT_EQ(errors[0]->subSystem.text(), "TEST");
+    EXPECT_EQ(errors[0]->description.text(), "Fault injected for a test");
+    EXPECT_EQ(errors[0]->operation.text(), "SPACE");
+    EXPECT_TRUE(errors[0]->canRetry);
+    EXPECT_FALSE(errors[0]->canDefault);
+    if (c.plan.operation.empty()) {
+      EXPECT_EQ(raisingLine, faultLine - 2);  // the first call
+    }
+  }
+}
+
+TEST(FaultPlans, AnAnswerLetsTheOperationRunABreakLeavesIt) {
+  for (Value answer : {Value(true), Value(false)}) {
+    ERRORBLOCK(Value::callback([&](std::vector<Value>&) { return answer; }));
+    injectFaultForTesting({"spaceTwice", "SPACE", ""});
+    EXPECT_EQ(spaceTwice(), (std::vector<std::string>{" ", "  "}));
+  }
+  ERRORBLOCK(Value::callback([](std::vector<Value>& a) -> Value { BREAK(a[0]); }));
+  injectFaultForTesting({"spaceTwice", "SPACE", ""});
+  bool finished = false;
+  protectedBlock([&] {
+    spaceTwice();
+    finished = true;
+  });
+  ERRORBLOCK(Value());
+  EXPECT_FALSE(finished);
 }
 
 TEST(CallStack, DosErrorMessageIsTheSystemText) {

@@ -10,6 +10,7 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/runtime.h"
 #include "shell/Program.h"
+#include "gallery_run.h"
 
 namespace qv {
 namespace {
@@ -100,15 +101,17 @@ TEST_F(Startup, DbeSysShowsOneBoxPerFailureInOrder) {
 // A work area that records what happened to it and fails where told to.
 class TestArea : public WorkArea {
  public:
-  TestArea(std::string name, std::vector<std::string>& log, bool failCommit = false, bool failRollback = false)
-      : name_(std::move(name)), log_(log), failCommit_(failCommit), failRollback_(failRollback) {}
+  TestArea(std::string name, std::vector<std::string>& log, bool failCommit = false, bool failRollback = false,
+           int failCloses = 0)
+      : name_(std::move(name)), log_(log), failCommit_(failCommit), failRollback_(failRollback),
+        failCloses_(failCloses) {}
   bool commit() override {
     log_.push_back(name_ + " commit");
     return !failCommit_;
   }
   bool close() override {
     log_.push_back(name_ + " close");
-    return true;
+    return failCloses_-- <= 0;
   }
   bool rollback() override {
     log_.push_back(name_ + " rollback");
@@ -119,26 +122,35 @@ class TestArea : public WorkArea {
   std::string name_;
   std::vector<std::string>& log_;
   bool failCommit_, failRollback_;
+  int failCloses_;
 };
 
 TEST_F(Startup, AppExitCommitsOrRollsBackEveryWorkAreaAndRestoresTheErrorCallback) {
+  struct Area {
+    bool failCommit = false, failRollback = false;
+    int failCloses = 0;
+  };
   struct Case {
-    std::vector<std::pair<bool, bool>> areas;  // fail commit, fail rollback
+    std::vector<Area> areas;
     std::vector<std::string> log;
   };
   const Case cases[] = {
       {{}, {}},
-      {{{false, false}}, {"A commit", "A close"}},
-      {{{true, false}, {false, false}}, {"A commit", "A rollback", "A close", "B commit", "B close"}},
+      {{{}}, {"A commit", "A close"}},
+      {{{true, false}, {}}, {"A commit", "A rollback", "A close", "B commit", "B close"}},
       // A failing rollback does not cost the next work area its own attempt.
-      {{{true, true}, {false, false}}, {"A commit", "A rollback", "B commit", "B close"}},
+      {{{true, true}, {}}, {"A commit", "A rollback", "B commit", "B close"}},
+      // The close fails after a good commit: rolled back and closed again.
+      {{{false, false, 1}, {}}, {"A commit", "A close", "A rollback", "A close", "B commit", "B close"}},
+      // ... and the second close fails too: the next area still gets its turn.
+      {{{false, false, 2}, {}}, {"A commit", "A close", "A rollback", "A close", "B commit", "B close"}},
   };
   for (const auto& c : cases) {
     resetWorkAreas();
     std::vector<std::string> log;
     char name = 'A';
-    for (auto [failCommit, failRollback] : c.areas)
-      openWorkArea(std::make_shared<TestArea>(std::string(1, name++), log, failCommit, failRollback));
+    for (const Area& a : c.areas)
+      openWorkArea(std::make_shared<TestArea>(std::string(1, name++), log, a.failCommit, a.failRollback, a.failCloses));
     int handlerCalls = 0;
     const Value handler = Value::callback([&](std::vector<Value>&) {
       ++handlerCalls;
@@ -151,6 +163,44 @@ TEST_F(Startup, AppExitCommitsOrRollsBackEveryWorkAreaAndRestoresTheErrorCallbac
     EXPECT_EQ(handlerCalls, 0);  // nothing reached the program's handler
     EXPECT_TRUE(ERRORBLOCK().exactlyEquals(handler));
   }
+}
+
+// The whole program: a close request for the demo window ends Main, and only then does
+// AppExit commit and close the open work area.
+TEST_F(Startup, ACloseRequestEndsMainAndThenAppExitClosesTheWorkAreas) {
+  class WatchedArea : public WorkArea {
+   public:
+    WatchedArea(std::vector<std::string>& log, std::shared_ptr<QvpDialog>& dialog) : log_(log), dialog_(dialog) {}
+    bool commit() override {
+      log_.push_back(dialog_ && dialog_->isDestroyed() ? "commit, the dialog gone" : "commit, the dialog still there");
+      return true;
+    }
+    bool close() override {
+      log_.push_back("close");
+      return true;
+    }
+
+   private:
+    std::vector<std::string>& log_;
+    std::shared_ptr<QvpDialog>& dialog_;
+  };
+  std::vector<std::string> log;
+  std::shared_ptr<QvpDialog> dialog;
+  openWorkArea(std::make_shared<WatchedArea>(log, dialog));
+  GalleryRun run;
+  run.then([&](GalleryRun& r) {
+    dialog = r.dialog();
+    dialog->close = Value::callback([&](std::vector<Value>&) {
+      log.push_back("close request");
+      return Value();
+    });
+    r.backend().close(*dialog);
+    return true;
+  });
+  EXPECT_EQ(EntryPoint(), 0);
+  EXPECT_EQ(log, (std::vector<std::string>{"close request", "commit, the dialog gone", "close"}));
+  EXPECT_EQ(WORKSPACELIST().length(), 0u);
+  EXPECT_TRUE(shownBoxes().empty());
 }
 
 }  // namespace

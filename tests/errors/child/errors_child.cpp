@@ -6,9 +6,15 @@
 //                                the text-mode alert reads the choice from standard input
 //   errors_child gui             a GUI application on the display's backend (SDL when there
 //                                is a display) whose text function gets a number
+//   errors_child fsize N         as "unrecoverable", with files limited to N bytes: the
+//                                log cannot be written whole (N 0: not at all)
 // It prints what became of the failed operation; after "Exit with LOG file" it ends with
 // the handler's exit code and the log in the current directory.
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -21,16 +27,17 @@
 
 namespace {
 
-qv::Value unrecoverable() {
-  QV_ROUTINE("ChildMain");
+enum class Mode { Unrecoverable, Dialog, Gui };
+Mode mode = Mode::Unrecoverable;
+bool canRetry = false, canDefault = false;
+
+void unrecoverable() {
   auto font = qv::QvpFont::New();
-  QV_LINE(); font->Create("Arial");  // no size: a malformed compound name
+  font->Create("Arial");  // no size: a malformed compound name
   std::puts("continued after the error");
-  return {};
 }
 
-qv::Value failOnce(bool canRetry, bool canDefault) {
-  QV_ROUTINE("ChildMain");
+void failOnce() {
   qv::SETAPPWINDOW(qv::ROOTCRT());
   int attempts = 0;
   qv::ErrorSpec fault;
@@ -51,20 +58,24 @@ qv::Value failOnce(bool canRetry, bool canDefault) {
       },
       [&](const qv::Value&) { outcome = "break"; });
   std::printf("\noutcome: %s\n", outcome.c_str());
-  return {};
 }
 
-qv::Value guiError() {
-  QV_ROUTINE("ChildMain");
+void guiError() {
   std::printf("backend: %s\n", qv::backend().name().c_str());
   std::fflush(stdout);
   std::string outcome = "default";
-  qv::protectedBlock(
-      [] {
-        QV_LINE(); qv::LTRIM(qv::Value(5));
-      },
-      [&](const qv::Value&) { outcome = "break"; });
+  qv::protectedBlock([] { qv::LTRIM(qv::Value(5)); }, [&](const qv::Value&) { outcome = "break"; });
   std::printf("outcome: %s\n", outcome.c_str());
+}
+
+// The program's main routine: one level, whatever the mode.
+qv::Value ChildMain() {
+  QV_ROUTINE(ChildMain);
+  switch (mode) {
+    case Mode::Unrecoverable: unrecoverable(); break;
+    case Mode::Dialog: failOnce(); break;
+    case Mode::Gui: guiError(); break;
+  }
   return {};
 }
 
@@ -75,16 +86,24 @@ int main(int argc, char** argv) {
   qv::setAppType(qv::kAppTypeText);
   qv::Roles roles;
   roles.errorSys = qv::ErrorSys;
+  roles.main = ChildMain;
   if (std::strcmp(argv[1], "unrecoverable") == 0) {
-    roles.main = unrecoverable;
+    mode = Mode::Unrecoverable;
+  } else if (std::strcmp(argv[1], "fsize") == 0 && argc == 3) {
+    // A write past the limit fails with EFBIG instead of ending the process.
+    std::signal(SIGXFSZ, SIG_IGN);
+    const rlim_t limit = std::strtoul(argv[2], nullptr, 10);
+    const rlimit r{limit, limit};
+    if (::setrlimit(RLIMIT_FSIZE, &r) != 0) return 3;
+    mode = Mode::Unrecoverable;
   } else if (std::strcmp(argv[1], "gui") == 0) {
     qv::setAppType(qv::kAppTypeGui);
     qv::setBackend(qv::makeDefaultBackend(false));
-    roles.main = guiError;
+    mode = Mode::Gui;
   } else if (std::strcmp(argv[1], "dialog") == 0 && argc == 4) {
-    const bool canRetry = std::strcmp(argv[2], "1") == 0;
-    const bool canDefault = std::strcmp(argv[3], "1") == 0;
-    roles.main = [=] { return failOnce(canRetry, canDefault); };
+    canRetry = std::strcmp(argv[2], "1") == 0;
+    canDefault = std::strcmp(argv[3], "1") == 0;
+    mode = Mode::Dialog;
   } else {
     return 2;
   }
