@@ -70,83 +70,24 @@ const std::vector<Rgba8> kFour{kRed, kGreen, kBlue, kWhiteRgba};
 // Colours with alpha: opaque, half, a quarter, none.
 const std::vector<Rgba8> kTranslucent{{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 64}, {0, 0, 0, 0}};
 
-constexpr std::uint32_t k565[4] = {0xf800, 0x07e0, 0x001f, 0};
-constexpr std::uint32_t k555Bgr[4] = {0x001f, 0x03e0, 0x7c00, 0};
 constexpr std::uint32_t kArgb[4] = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
-constexpr std::uint32_t kBgrx[4] = {0x0000ff00, 0x00ff0000, 0xff000000, 0};
 
 BmpLayout bmp(int header, int bpp, Bmp compression = Bmp::Rgb, const std::uint32_t* masks = nullptr) {
-  BmpLayout l;
-  l.header = header, l.bpp = bpp, l.compression = compression;
+  BmpLayout l = bmpLayout(header, bpp, compression);
   if (masks) std::copy(masks, masks + 4, l.masks);
   return l;
 }
-BmpLayout topDown(BmpLayout l) {
-  l.topDown = true;
-  return l;
-}
-BmpLayout withPalette(BmpLayout l, int entries) {
-  l.paletteEntries = entries;
-  return l;
-}
 
-struct LayoutCase {
-  std::string name;
-  Bytes bytes;
-  Picture want;
-};
+Picture sixteenColours() { return stripes(9, 5, distinctColours(16)); }
 
-std::vector<LayoutCase> bmpCases() {
-  const Picture two = stripes(11, 3, kTwo), four = stripes(7, 3, kFour);
-  const Picture sixteen = stripes(9, 5, distinctColours(16)), all = stripes(32, 9, distinctColours(256));
-  const Picture alpha = stripes(6, 3, kTranslucent);
-  struct Entry {
-    const char* name;
-    BmpLayout layout;
-    const Picture& picture;
-  };
-  const Entry entries[] = {
-      {"OS/2 12-byte header, 1 bit", bmp(12, 1), two},
-      {"OS/2 12-byte header, 4 bits", bmp(12, 4), sixteen},
-      {"OS/2 12-byte header, 8 bits", bmp(12, 8), all},
-      {"OS/2 12-byte header, 24 bits", bmp(12, 24), four},
-      {"40-byte header, 1 bit", bmp(40, 1), two},
-      {"40-byte header, 4 bits", bmp(40, 4), sixteen},
-      {"40-byte header, 8 bits", bmp(40, 8), all},
-      {"40-byte header, 8 bits, 20 colours declared", withPalette(bmp(40, 8), 20), sixteen},
-      {"40-byte header, 16 bits", bmp(40, 16), four},
-      {"40-byte header, 24 bits", bmp(40, 24), sixteen},
-      {"40-byte header, 32 bits, fourth byte 0", bmp(40, 32), sixteen},
-      {"top-down, 1 bit", topDown(bmp(40, 1)), two},
-      {"top-down, 4 bits", topDown(bmp(40, 4)), sixteen},
-      {"top-down, 8 bits", topDown(bmp(40, 8)), all},
-      {"top-down, 16 bits", topDown(bmp(40, 16)), four},
-      {"top-down, 24 bits", topDown(bmp(40, 24)), sixteen},
-      {"top-down, 32 bits", topDown(bmp(40, 32)), sixteen},
-      {"top-down, 16-bit bit fields", topDown(bmp(40, 16, Bmp::BitFields, k565)), four},
-      {"RLE8", bmp(40, 8, Bmp::Rle8), all},
-      {"RLE4", bmp(40, 4, Bmp::Rle4), sixteen},
-      {"16-bit bit fields 5-6-5", bmp(40, 16, Bmp::BitFields, k565), four},
-      {"16-bit bit fields 5-5-5, blue on top", bmp(40, 16, Bmp::BitFields, k555Bgr), four},
-      {"32-bit bit fields, bytes reversed", bmp(40, 32, Bmp::BitFields, kBgrx), sixteen},
-      {"52-byte header, 16-bit bit fields", bmp(52, 16, Bmp::BitFields, k565), four},
-      {"52-byte header, 24 bits", bmp(52, 24), sixteen},
-      {"56-byte header, 32 bits with alpha", bmp(56, 32, Bmp::BitFields, kArgb), alpha},
-      {"OS/2 64-byte header, 8 bits", bmp(64, 8), all},
-      {"108-byte header, 24 bits", bmp(108, 24), sixteen},
-      {"108-byte header, 32 bits with alpha", bmp(108, 32, Bmp::BitFields, kArgb), alpha},
-      {"108-byte header, RLE8", bmp(108, 8, Bmp::Rle8), all},
-      {"124-byte header, 8 bits", bmp(124, 8), all},
-      {"124-byte header, 4 bits RLE4", bmp(124, 4, Bmp::Rle4), sixteen},
-      {"124-byte header, 16-bit bit fields", bmp(124, 16, Bmp::BitFields, k565), four},
-      {"124-byte header, 24 bits top-down", topDown(bmp(124, 24)), sixteen},
-      {"124-byte header, 32 bits with alpha", bmp(124, 32, Bmp::BitFields, kArgb), alpha},
-      {"24 bits with a palette", withPalette(bmp(40, 24), 16), sixteen},
-      {"16 bits with a palette", withPalette(bmp(40, 16), 2), four},
-  };
-  std::vector<LayoutCase> out;
-  for (const Entry& e : entries) out.push_back({e.name, bmpFile(e.layout, e.picture), e.picture});
-  return out;
+// A picture that uses what the layout can hold: every palette entry, alpha where the
+// pixels carry it, only full intensities at 16 bits.
+Picture pictureFor(const BmpLayout& l) {
+  if (hasAlpha(l)) return stripes(6, 3, kTranslucent);
+  if (l.bpp == 1) return stripes(11, 3, kTwo);
+  if (l.bpp == 16) return stripes(7, 3, kFour);
+  if (l.bpp == 8 && l.paletteEntries < 0) return stripes(32, 9, distinctColours(256));
+  return sixteenColours();
 }
 
 std::vector<Rgba8> greys(std::initializer_list<int> values, int alpha = 255) {
@@ -155,70 +96,51 @@ std::vector<Rgba8> greys(std::initializer_list<int> values, int alpha = 255) {
   return out;
 }
 
-std::vector<LayoutCase> pngCases() {
-  const Picture grey1 = stripes(13, 3, greys({0, 255})), grey2 = stripes(9, 3, greys({0, 85, 170, 255}));
-  const Picture grey4 = stripes(9, 4, greys({0, 17, 34, 119, 136, 204, 238, 255}));
-  const Picture grey8 = stripes(9, 4, greys({0, 1, 77, 128, 200, 254, 255}));
-  const Picture greyClear = stripes(7, 3, {Rgba8{0, 0, 0, 255}, Rgba8{99, 99, 99, 0}, Rgba8{200, 200, 200, 255}});
-  const Picture rgb = stripes(9, 4, distinctColours(16));
-  const Picture rgbClear = stripes(7, 3, {kRed, Rgba8{1, 2, 3, 0}, kBlue});
-  const Picture four = stripes(7, 3, kFour), all = stripes(32, 9, distinctColours(256));
-  const Picture paletteAlpha = stripes(7, 3, kTranslucent);
-  const Picture greyAlpha = stripes(7, 3, {Rgba8{0, 0, 0, 255}, Rgba8{100, 100, 100, 128}, Rgba8{255, 255, 255, 0}, Rgba8{30, 30, 30, 10}});
-  const Picture rgba = stripes(7, 3, kTranslucent);
-  const Picture big = stripes(13, 11, distinctColours(16));  // every interlace pass has pixels
-  struct Entry {
-    const char* name;
-    PngLayout layout;
-    const Picture& picture;
-  };
-  const Entry entries[] = {
-      {"grey, 1 bit", {kGrey, 1}, grey1},
-      {"grey, 2 bits", {kGrey, 2}, grey2},
-      {"grey, 4 bits", {kGrey, 4}, grey4},
-      {"grey, 8 bits", {kGrey, 8}, grey8},
-      {"grey, 16 bits", {kGrey, 16}, grey8},
-      {"grey, 8 bits, transparent grey", {kGrey, 8, false, true}, greyClear},
-      {"grey, 16 bits, transparent grey", {kGrey, 16, false, true}, greyClear},
-      {"RGB, 8 bits", {kRgb, 8}, rgb},
-      {"RGB, 16 bits", {kRgb, 16}, rgb},
-      {"RGB, 8 bits, transparent colour", {kRgb, 8, false, true}, rgbClear},
-      {"RGB, 16 bits, transparent colour", {kRgb, 16, false, true}, rgbClear},
-      {"palette, 1 bit", {kPalette, 1}, stripes(11, 3, kTwo)},
-      {"palette, 2 bits", {kPalette, 2}, four},
-      {"palette, 4 bits", {kPalette, 4}, rgb},
-      {"palette, 8 bits", {kPalette, 8}, all},
-      {"palette, 8 bits, alpha per entry", {kPalette, 8, false, true}, paletteAlpha},
-      {"grey and alpha, 8 bits", {kGreyAlpha, 8}, greyAlpha},
-      {"grey and alpha, 16 bits", {kGreyAlpha, 16}, greyAlpha},
-      {"RGBA, 8 bits", {kRgbAlpha, 8}, rgba},
-      {"RGBA, 16 bits", {kRgbAlpha, 16}, rgba},
-      {"interlaced grey, 1 bit", {kGrey, 1, true}, stripes(13, 11, greys({0, 255}))},
-      {"interlaced RGB, 8 bits", {kRgb, 8, true}, big},
-      {"interlaced palette, 2 bits", {kPalette, 2, true}, stripes(13, 11, kFour)},
-      {"interlaced RGBA, 16 bits", {kRgbAlpha, 16, true}, stripes(13, 11, kTranslucent)},
-  };
-  std::vector<LayoutCase> out;
-  for (const Entry& e : entries) out.push_back({e.name, pngFile(e.layout, e.picture), e.picture});
-  return out;
+// Grey samples of fewer than 8 bits stand for multiples of 255 / (2^depth - 1).
+Picture pictureFor(const PngLayout& l) {
+  const int w = l.interlaced ? 13 : 9, h = l.interlaced ? 11 : 4;  // interlaced: every pass has pixels
+  switch (l.colour) {
+    case kGrey:
+      if (l.transparency) return stripes(w, h, {Rgba8{0, 0, 0, 255}, Rgba8{99, 99, 99, 0}, Rgba8{200, 200, 200, 255}});
+      if (l.depth == 1) return stripes(w, h, greys({0, 255}));
+      if (l.depth == 2) return stripes(w, h, greys({0, 85, 170, 255}));
+      if (l.depth == 4) return stripes(w, h, greys({0, 17, 34, 119, 136, 204, 238, 255}));
+      return stripes(w, h, greys({0, 1, 77, 128, 200, 254, 255}));
+    case kRgb:
+      if (l.transparency) return stripes(w, h, {kRed, Rgba8{1, 2, 3, 0}, kBlue});
+      return stripes(w, h, distinctColours(16));
+    case kPalette:
+      if (l.transparency) return stripes(w, h, kTranslucent);
+      if (l.depth == 1) return stripes(w, h, kTwo);
+      if (l.depth == 2) return stripes(w, h, kFour);
+      if (l.depth == 4) return stripes(w, h, distinctColours(16));
+      return stripes(32, 9, distinctColours(256));
+    case kGreyAlpha:
+      return stripes(w, h, {Rgba8{0, 0, 0, 255}, Rgba8{100, 100, 100, 128}, Rgba8{255, 255, 255, 0}, Rgba8{30, 30, 30, 10}});
+    case kRgbAlpha:
+      return stripes(w, h, kTranslucent);
+  }
+  return {};
 }
 
 TEST(Bitmap, ReadsEveryBmpLayoutPixelForPixel) {
-  for (const LayoutCase& c : bmpCases()) {
+  for (const NamedBmp& c : bmpLayouts()) {
     SCOPED_TRACE(c.name);
+    const Picture want = pictureFor(c.layout);
     auto bm = QvpBitmap::New();
     bm->Create();
-    ASSERT_TRUE(bm->LoadFile(Value(writeTemp("layout.bmp", c.bytes))));
-    EXPECT_EQ(differences(*bm, c.want), "");
+    ASSERT_TRUE(bm->LoadFile(Value(writeTemp("layout.bmp", bmpFile(c.layout, want)))));
+    EXPECT_EQ(differences(*bm, want), "");
   }
 }
 
 TEST(Bitmap, ReadsPngInEveryColourTypeAndDepthPixelForPixel) {
-  for (const LayoutCase& c : pngCases()) {
+  for (const NamedPng& c : pngLayouts()) {
     SCOPED_TRACE(c.name);
+    const Picture want = pictureFor(c.layout);
     auto bm = QvpBitmap::New();
-    ASSERT_TRUE(bm->LoadFile(Value(writeTemp("layout.png", c.bytes))));
-    EXPECT_EQ(differences(*bm, c.want), "");
+    ASSERT_TRUE(bm->LoadFile(Value(writeTemp("layout.png", pngFile(c.layout, want)))));
+    EXPECT_EQ(differences(*bm, want), "");
   }
 }
 

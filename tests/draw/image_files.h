@@ -327,6 +327,115 @@ inline Bytes pngFile(const PngLayout& l, const Picture& p) {
   return out;
 }
 
+// ---- The layouts, named ----------------------------------------------------------------
+
+struct NamedBmp {
+  const char* name;
+  BmpLayout layout;
+};
+
+inline BmpLayout bmpLayout(int header, int bpp, Bmp compression = Bmp::Rgb,
+                           std::initializer_list<std::uint32_t> masks = {}) {
+  BmpLayout l;
+  l.header = header, l.bpp = bpp, l.compression = compression;
+  std::copy(masks.begin(), masks.end(), l.masks);
+  return l;
+}
+inline BmpLayout topDown(BmpLayout l) {
+  l.topDown = true;
+  return l;
+}
+inline BmpLayout withPalette(BmpLayout l, int entries) {
+  l.paletteEntries = entries;
+  return l;
+}
+// A layout whose pixels carry alpha of their own.
+inline bool hasAlpha(const BmpLayout& l) {
+  return l.compression == Bmp::BitFields && l.bpp == 32 && l.header >= 56 && l.header != 64 && l.masks[3] != 0;
+}
+
+// Every BMP layout in use: each header size, depth and compression, rows either way,
+// bit fields in the header and after it, palettes in true-colour files.
+inline std::vector<NamedBmp> bmpLayouts() {
+  const std::initializer_list<std::uint32_t> k565{0xf800, 0x07e0, 0x001f}, k555Bgr{0x001f, 0x03e0, 0x7c00};
+  const std::initializer_list<std::uint32_t> kArgb{0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
+  const std::initializer_list<std::uint32_t> kBgrx{0x0000ff00, 0x00ff0000, 0xff000000};
+  return {
+      {"OS/2 12-byte header, 1 bit", bmpLayout(12, 1)},
+      {"OS/2 12-byte header, 4 bits", bmpLayout(12, 4)},
+      {"OS/2 12-byte header, 8 bits", bmpLayout(12, 8)},
+      {"OS/2 12-byte header, 24 bits", bmpLayout(12, 24)},
+      {"40-byte header, 1 bit", bmpLayout(40, 1)},
+      {"40-byte header, 4 bits", bmpLayout(40, 4)},
+      {"40-byte header, 8 bits", bmpLayout(40, 8)},
+      {"40-byte header, 8 bits, 20 colours declared", withPalette(bmpLayout(40, 8), 20)},
+      {"40-byte header, 16 bits", bmpLayout(40, 16)},
+      {"40-byte header, 24 bits", bmpLayout(40, 24)},
+      {"40-byte header, 32 bits, fourth byte 0", bmpLayout(40, 32)},
+      {"top-down, 1 bit", topDown(bmpLayout(40, 1))},
+      {"top-down, 4 bits", topDown(bmpLayout(40, 4))},
+      {"top-down, 8 bits", topDown(bmpLayout(40, 8))},
+      {"top-down, 16 bits", topDown(bmpLayout(40, 16))},
+      {"top-down, 24 bits", topDown(bmpLayout(40, 24))},
+      {"top-down, 32 bits", topDown(bmpLayout(40, 32))},
+      {"top-down, 16-bit bit fields", topDown(bmpLayout(40, 16, Bmp::BitFields, k565))},
+      {"RLE8", bmpLayout(40, 8, Bmp::Rle8)},
+      {"RLE4", bmpLayout(40, 4, Bmp::Rle4)},
+      {"16-bit bit fields 5-6-5", bmpLayout(40, 16, Bmp::BitFields, k565)},
+      {"16-bit bit fields 5-5-5, blue on top", bmpLayout(40, 16, Bmp::BitFields, k555Bgr)},
+      {"32-bit bit fields, bytes reversed", bmpLayout(40, 32, Bmp::BitFields, kBgrx)},
+      {"52-byte header, 16-bit bit fields", bmpLayout(52, 16, Bmp::BitFields, k565)},
+      {"52-byte header, 24 bits", bmpLayout(52, 24)},
+      {"56-byte header, 32 bits with alpha", bmpLayout(56, 32, Bmp::BitFields, kArgb)},
+      {"OS/2 64-byte header, 8 bits", bmpLayout(64, 8)},
+      {"108-byte header, 24 bits", bmpLayout(108, 24)},
+      {"108-byte header, 32 bits with alpha", bmpLayout(108, 32, Bmp::BitFields, kArgb)},
+      {"108-byte header, RLE8", bmpLayout(108, 8, Bmp::Rle8)},
+      {"124-byte header, 8 bits", bmpLayout(124, 8)},
+      {"124-byte header, 4 bits RLE4", bmpLayout(124, 4, Bmp::Rle4)},
+      {"124-byte header, 16-bit bit fields", bmpLayout(124, 16, Bmp::BitFields, k565)},
+      {"124-byte header, 24 bits top-down", topDown(bmpLayout(124, 24))},
+      {"124-byte header, 32 bits with alpha", bmpLayout(124, 32, Bmp::BitFields, kArgb)},
+      {"24 bits with a palette", withPalette(bmpLayout(40, 24), 16)},
+      {"16 bits with a palette", withPalette(bmpLayout(40, 16), 2)},
+  };
+}
+
+struct NamedPng {
+  const char* name;
+  PngLayout layout;
+};
+
+// PNG in every colour type and bit depth, with and without transparency, interlaced.
+inline std::vector<NamedPng> pngLayouts() {
+  return {
+      {"grey, 1 bit", {kGrey, 1}},
+      {"grey, 2 bits", {kGrey, 2}},
+      {"grey, 4 bits", {kGrey, 4}},
+      {"grey, 8 bits", {kGrey, 8}},
+      {"grey, 16 bits", {kGrey, 16}},
+      {"grey, 8 bits, transparent grey", {kGrey, 8, false, true}},
+      {"grey, 16 bits, transparent grey", {kGrey, 16, false, true}},
+      {"RGB, 8 bits", {kRgb, 8}},
+      {"RGB, 16 bits", {kRgb, 16}},
+      {"RGB, 8 bits, transparent colour", {kRgb, 8, false, true}},
+      {"RGB, 16 bits, transparent colour", {kRgb, 16, false, true}},
+      {"palette, 1 bit", {kPalette, 1}},
+      {"palette, 2 bits", {kPalette, 2}},
+      {"palette, 4 bits", {kPalette, 4}},
+      {"palette, 8 bits", {kPalette, 8}},
+      {"palette, 8 bits, alpha per entry", {kPalette, 8, false, true}},
+      {"grey and alpha, 8 bits", {kGreyAlpha, 8}},
+      {"grey and alpha, 16 bits", {kGreyAlpha, 16}},
+      {"RGBA, 8 bits", {kRgbAlpha, 8}},
+      {"RGBA, 16 bits", {kRgbAlpha, 16}},
+      {"interlaced grey, 1 bit", {kGrey, 1, true}},
+      {"interlaced RGB, 8 bits", {kRgb, 8, true}},
+      {"interlaced palette, 2 bits", {kPalette, 2, true}},
+      {"interlaced RGBA, 16 bits", {kRgbAlpha, 16, true}},
+  };
+}
+
 // Writes bytes to a file of the given name in the test's temporary folder.
 inline std::string writeTemp(const std::string& name, const Bytes& bytes) {
   auto path = std::filesystem::temp_directory_path() / ("qv_bitmap_" + std::to_string(::getpid()) + "_" + name);
