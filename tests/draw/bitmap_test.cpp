@@ -423,7 +423,8 @@ TEST(Bitmap, PixelLimitIsCheckedBeforeThePixelBufferIsMade) {
     const long before = peakResidentKb();
     EXPECT_FALSE(bm->LoadFile(Value(path)));
     const long grown = peakResidentKb() - before;
-    // 4096 x 4096 RGB is 48 MB; the rest of a load stays well under 8 MB.
+    // 4096 x 4096 RGB is 48 MB, all of it touched when the buffer is cleared; the rest of
+    // a load stays well under 8 MB.
     if (c.bufferMade)
       EXPECT_GT(grown, 40 * 1024);
     else
