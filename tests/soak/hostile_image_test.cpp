@@ -45,6 +45,29 @@ TEST(HostileImage, PngWhoseChunkClaimsMoreThanTheFileIsRefusedWithoutTheMemory) 
   EXPECT_LT(peakResidentKb() - before, 16 * 1024);
 }
 
+// A 63-byte BMP whose header size field claims 3.7 GB (found by fuzzing): the loader
+// reserves that much address space for the header and fills it only with the bytes it is
+// given, so nothing resident grows; the same for a data offset of 2 GB. (AddressSanitizer
+// writes shadow memory for all the address space reserved, so there only the refusal is
+// checked.)
+TEST(HostileImage, BmpFieldsClaimingGigabytesAreRefusedWithoutTheMemory) {
+  const auto header = readFile(kFuzz / "regressions/image/bmp-header-size-3.7gb.bmp");
+  ASSERT_EQ(header.size(), 63u);
+  auto offset = readFile(kFuzz / "corpus/image/rgb24-2x2.bmp");
+  ASSERT_GT(offset.size(), 14u);
+  offset[10] = 0xf0, offset[11] = 0xff, offset[12] = 0xff, offset[13] = 0x7f;
+  for (const std::vector<unsigned char>& bytes : {header, offset}) {
+    resetPeakResident();
+    const long before = peakResidentKb();
+    EXPECT_EQ(decodeImage(bytes.data(), bytes.size()), nullptr);
+#if !defined(__SANITIZE_ADDRESS__)
+    EXPECT_LT(peakResidentKb() - before, 16 * 1024);
+#else
+    (void)before;
+#endif
+  }
+}
+
 TEST(HostileImage, PngCutShortOrWithoutHeaderFirstIsRefusedAndASoundOneDecodes) {
   const auto good = readFile(kFuzz / "corpus/image/rgba-2x2.png");
   ASSERT_GT(good.size(), 40u);
