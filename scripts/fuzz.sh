@@ -41,12 +41,13 @@ for t in "${targets[@]}"; do
   leaks=1
   [ "$t" = font ] && leaks=0
   # The BMP loader reserves a buffer of the size a header field claims (up to 4 GB) and
-  # fills it only with the bytes it is given: address space, not memory. Single
-  # allocations up to that size are let through; the resident limit still applies.
-  extra=()
-  [ "$t" = image ] && extra+=(-malloc_limit_mb=4200)
-  if ! ASAN_OPTIONS=detect_leaks=$leaks "$build/fuzz/fuzz_$t" -max_total_time="$seconds" \
-      -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 "${extra[@]}" \
+  # fills it only with the bytes it is given: address space, not memory, but the sanitizer
+  # writes shadow memory for all of it. Here such a reservation fails, as it does on a
+  # machine that does not overcommit memory, and the loader must take that in its stride.
+  asan="detect_leaks=$leaks"
+  [ "$t" = image ] && asan="$asan:allocator_may_return_null=1:max_allocation_size_mb=1024"
+  if ! ASAN_OPTIONS=$asan "$build/fuzz/fuzz_$t" -max_total_time="$seconds" \
+      -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" 2>"$build/fuzz-$t.log"; then
     echo "fuzz $t FAILED: see $build/fuzz-$t.log and $findings" >&2
     tail -n 40 "$build/fuzz-$t.log" >&2
