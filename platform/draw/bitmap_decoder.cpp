@@ -116,8 +116,8 @@ struct BitmapDecoder::Loader {
     s->width = w, s->height = h;
   }
 
-  // The pixel buffer exists, its content as the allocator left it. Rows a file leaves out
-  // (an RLE delta, an interlaced picture cut short) must not show that content.
+  // The pixel buffer exists, its content as the allocator left it. It is cleared at once,
+  // so that a pixel no loader writes shows transparent, never old memory.
   static void onAreaPrepared(GdkPixbufLoader* l, gpointer self) {
     auto* s = static_cast<Loader*>(self);
     GdkPixbuf* pixbuf = gdk_pixbuf_loader_get_pixbuf(l);

@@ -316,6 +316,15 @@ TEST(Bitmap, FilesThatBendTheRulesShowDefinedPixels) {
   ASSERT_TRUE(bm->LoadFile(Value(writeTemp("three.bmp", b))));
   EXPECT_EQ(differences(*bm, stripes(6, 2, {kRed, kGreen, kBlue, kBlack})), "");
 
+  // Bytes after the picture, as some writers leave them, do not matter.
+  const Picture picture = stripes(5, 3, kFour);
+  for (Bytes file : {bmpFile(bmp(40, 24), picture), bmpFile(bmp(40, 8, Bmp::Rle8), picture),
+                     pngFile({kRgb, 8}, picture), pngFile({kRgb, 8, true}, picture)}) {
+    file.insert(file.end(), 1000, 0x5a);
+    ASSERT_TRUE(bm->LoadFile(Value(writeTemp("padded", file))));
+    EXPECT_EQ(differences(*bm, picture), "");
+  }
+
   // Uncompressed 8-bit rows read as RLE8: indices 0, 1, 2 ... become runs and escapes.
   // Whatever they make, every pixel is either a palette colour or transparent.
   Bytes rle = bmpFile(bmp(40, 8), stripes(16, 8, kFour));
