@@ -326,18 +326,14 @@ TEST(Bitmap, FilesThatBendTheRulesShowDefinedPixels) {
   }
 
   // Uncompressed 8-bit rows read as RLE8: indices 0, 1, 2 ... become runs and escapes.
-  // Whatever they make, every pixel is either a palette colour or transparent.
+  // Whatever they make, every pixel is a colour of the palette or transparent.
   Bytes rle = bmpFile(bmp(40, 8), stripes(16, 8, kFour));
   rle[30] = 1;
-  if (bm->LoadFile(Value(writeTemp("rawrle.bmp", rle)))) {
-    for (int row = 0; row < bm->ySize(); ++row)
-      for (int x = 0; x < bm->xSize(); ++x) {
-        const std::uint32_t p = bitmapPixel(*bm, x, row);
-        const bool known = p == 0 || p == argb(255, 0, 0) || p == argb(0, 255, 0) ||
-                           p == argb(0, 0, 255) || p == argb(255, 255, 255) || (p >> 24) == 0xff;
-        ASSERT_TRUE(known) << x << "," << row;
-      }
-  }
+  std::set<std::uint32_t> palette{0};
+  for (int i = 0; i < 256; ++i) palette.insert(argb(rle[54 + 4 * i + 2], rle[54 + 4 * i + 1], rle[54 + 4 * i]));
+  ASSERT_TRUE(bm->LoadFile(Value(writeTemp("rawrle.bmp", rle))));
+  for (int row = 0; row < bm->ySize(); ++row)
+    for (int x = 0; x < bm->xSize(); ++x) ASSERT_EQ(palette.count(bitmapPixel(*bm, x, row)), 1u) << x << "," << row;
 }
 
 // Every prefix of a file, as a file cut short in copying would be: refused, or the whole
