@@ -5,11 +5,11 @@
 #   scripts/fuzz.sh [SECONDS] [TARGET...]   default 30 seconds each, every target
 #
 # One process per target, one at a time (the same as -jobs=1 -workers=1, without its logs).
-# Targets: image (decodeImage), font (parseCompoundName and QvpFont), script (parseScript),
-# text (STR, PADL, MLCOUNT/MEMOLINE, VAR2CHAR, LineSplit). The seeds in fuzz/corpus/<target>
-# are read, never written: new inputs go to build-fuzz/corpus/<target>. A crash leaves its
-# input in build-fuzz/findings/<target>/ and fails the script; keep it as a regression case
-# in fuzz/regressions/<target>/.
+# Targets: image (decodeImage: gdk-pixbuf's BMP and PNG loaders), font (parseCompoundName and
+# QvpFont), script (parseScript), text (STR, PADL, MLCOUNT/MEMOLINE, VAR2CHAR, LineSplit).
+# The seeds in fuzz/corpus/<target> are read, never written: new inputs go to
+# build-fuzz/corpus/<target>. A crash leaves its input in build-fuzz/findings/<target>/ and
+# fails the script; keep it as a regression case in fuzz/regressions/<target>/.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 seconds=${1:-30}
@@ -40,7 +40,13 @@ for t in "${targets[@]}"; do
   # Fontconfig keeps caches for the life of the process; LeakSanitizer would report them.
   leaks=1
   [ "$t" = font ] && leaks=0
-  if ! ASAN_OPTIONS=detect_leaks=$leaks "$build/fuzz/fuzz_$t" -max_total_time="$seconds" \
+  # The BMP loader reserves a buffer of the size a header field claims (up to 4 GB) and
+  # fills it only with the bytes it is given: address space, not memory, but the sanitizer
+  # writes shadow memory for all of it. Here such a reservation fails, as it does on a
+  # machine that does not overcommit memory, and the loader must take that in its stride.
+  asan="detect_leaks=$leaks"
+  [ "$t" = image ] && asan="$asan:allocator_may_return_null=1:max_allocation_size_mb=1024"
+  if ! ASAN_OPTIONS=$asan "$build/fuzz/fuzz_$t" -max_total_time="$seconds" \
       -max_len=65536 -rss_limit_mb=2048 -timeout=10 -print_final_stats=1 \
       -artifact_prefix="$findings/" "$corpus" "${seeds[@]}" 2>"$build/fuzz-$t.log"; then
     echo "fuzz $t FAILED: see $build/fuzz-$t.log and $findings" >&2

@@ -1,8 +1,9 @@
 // QvpBitmap: a picture from an image file or from the program's resources.
 //
-// LoadFile reads BMP (1, 4, 8, 24 and 32 bits per pixel, bottom-up and top-down) and PNG.
-// A missing, truncated, oversized or hostile file answers false and leaves an empty bitmap
-// (size 0 x 0) whose Draw draws nothing and does not fail.
+// LoadFile reads BMP in every layout in use and PNG (bitmap_decoder.h). A missing,
+// truncated, oversized or hostile file, or a name that is not a regular file, answers false
+// and leaves an empty bitmap (size 0 x 0) whose Draw draws nothing and does not fail.
+// Draw composites the picture over what is already there: transparent pixels let it show.
 #pragma once
 
 #include <cairo.h>
@@ -12,19 +13,10 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/bitmap_decoder.h"
 #include "platform/runtime/value.h"
 
 namespace qv {
-
-// Largest picture accepted, in pixels (width x height).
-inline constexpr std::int64_t kMaxBitmapPixels = 16 * 1024 * 1024;
-
-struct DecodedImage {
-  int width = 0, height = 0;
-  std::vector<std::uint32_t> argb;  // premultiplied ARGB32, rows top to bottom
-};
-// Decodes an image held in memory; false for anything it cannot read safely.
-bool decodeImage(const unsigned char* data, std::size_t size, DecodedImage& out);
 
 class QvpBitmap : public Object {
   QV_CLASS(QvpBitmap, Object)
