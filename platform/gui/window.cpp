@@ -255,7 +255,12 @@ bool Window::CaptureMouse(bool capture) {
     return false;
   }
   if (!live) return false;
-  if (!backend().captureMouse(*top, true)) return false;
+  // Where the backend cannot capture (SDL captures only for the window with the keyboard
+  // focus), the window layer holds the capture itself while the pointer is over the
+  // window: every event there comes to the holder anyway, and leaving is reported.
+  if (!backend().captureMouse(*top, true) &&
+      !(backend().reportsLeave() && gui_detail::pointerOver(top)))
+    return false;
   gui_detail::setCaptureHolder(this);
   return true;
 }
@@ -447,7 +452,7 @@ void QvpDialog::Create() {
   args_.parent.reset();
   args_.owner.reset();
   gui_detail::registerTopLevel(self);
-  gui_detail::openNative(*this, title, impl_->pos);
+  if (gui_detail::openNative(*this, title, impl_->pos)) backend().setCloseCommand(*this, Sysmenu);
 
   drawingArea_ = New<QvpDrawingArea>(self, self, Value::array({0, 0}),
                                      Value::array({impl_->size.w, impl_->size.h}));
