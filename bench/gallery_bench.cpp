@@ -233,10 +233,10 @@ class DirectFrame {
   void record(Gallery& g, const std::shared_ptr<qv::ShadowText>& c) {
     if (!c || !c->oPS) return;
     c->oPS->startTrace();
-    c->repaintNow();
+    c->Paint();
     const auto lines = c->oPS->stopTrace();
     g.settle();
-    const qv::DeviceRect d = c->deviceRect();
+    const qv::DeviceRect d = qv::WindowNode::of(*c).deviceRect();
     auto dx = [&](double x) { return d.x + x + 0.5; };
     auto dy = [&](double y) { return d.y + d.h - 1 - y + 0.5; };
     PangoLayout* layout = nullptr;

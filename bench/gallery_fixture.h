@@ -14,6 +14,7 @@
 #include "controls/ShadowText.h"
 #include "errors/ErrorSys.h"
 #include "platform/backend/headless.h"
+#include "platform/gui/detail.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "shell/Program.h"
@@ -73,7 +74,7 @@ class Gallery {
   void moveTo(int x, int y) { backend.motion(*state.oDlg, x, y); }
   // The centre of a control and a spot of the drawing area that no control covers.
   static std::pair<int, int> centre(qv::Window& w) {
-    const qv::DeviceRect d = w.deviceRect();
+    const qv::DeviceRect d = qv::WindowNode::of(w).deviceRect();
     return {d.x + d.w / 2, d.y + d.h / 2};
   }
   static constexpr int kEmptyX = 780, kEmptyY = 10;

@@ -65,6 +65,11 @@ ScriptParse parseScript(const std::string& text) {
     } else if (verb == "answer") {
       c.kind = ScriptCommand::Kind::Answer;
       if (w.size() != 2 || !toInt(w[1], c.code, 0, 7)) return fail("answer takes a result code from 0 to 7");
+    } else if (verb == "capture") {
+      c.kind = ScriptCommand::Kind::Capture;
+      if (w.size() != 2 || (w[1] != "refuse" && w[1] != "grant"))
+        return fail("capture takes \"refuse\" or \"grant\"");
+      c.code = w[1] == "grant" ? 1 : 0;
     } else if (verb == "shot") {
       c.kind = ScriptCommand::Kind::Shot;
       if (w.size() != 2) return fail("shot takes one file name");

@@ -6,6 +6,8 @@
 //   answer CODE    the next box returns CODE (without it a box takes its default button)
 //   shot FILE.png  the dialog as it looks once the event queue is idle
 //   close          a close request for the dialog
+//   capture refuse the window system refuses every mouse capture from here on (a control
+//                  then goes on without it); "capture grant" gives it again
 // X and Y are pixels of the dialog's client area, origin at its top-left corner, as in a
 // screenshot.
 #pragma once
@@ -16,10 +18,10 @@
 namespace qv {
 
 struct ScriptCommand {
-  enum class Kind { Move, Down, Up, Click, FocusOut, Answer, Shot, Close };
+  enum class Kind { Move, Down, Up, Click, FocusOut, Answer, Shot, Close, Capture };
   Kind kind = Kind::Close;
   int x = 0, y = 0;
-  int code = 0;
+  int code = 0;  // Answer: the result; Capture: 1 grant, 0 refuse
   std::string file;
   int line = 0;  // where it stands in the script, from 1
 };

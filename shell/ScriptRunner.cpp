@@ -1,3 +1,4 @@
+#include "platform/backend/select.h"
 #include "shell/ScriptRunner.h"
 
 #include <cstdio>
@@ -81,6 +82,9 @@ void ScriptRunner::onIdle() {
         return;
       case K::Answer:
         pendingAnswer_ = c.code;
+        break;
+      case K::Capture:
+        backend_->setCaptureFails(c.code == 0);
         break;
       case K::Shot: {
         cairo_surface_t* buffer = dlg->backBuffer();

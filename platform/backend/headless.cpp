@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/gui/app.h"
-#include "platform/gui/window.h"
+#include "platform/gui/detail.h"
 
 namespace qv {
 
@@ -39,6 +39,7 @@ bool HeadlessBackend::openWindow(Window& top, const std::string& title, DeviceRe
 }
 
 void HeadlessBackend::closeWindow(Window& top) {
+  if (captured_ == &top) captured_ = nullptr;
   windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                 [&](const WindowInfo& w) { return w.window == &top; }),
                  windows_.end());
@@ -126,10 +127,14 @@ bool HeadlessBackend::pumpInput(bool block, const std::function<void(const Input
 }
 
 bool HeadlessBackend::captureMouse(Window& top, bool capture) {
-  (void)top;
-  if (!capture) return true;
+  if (!capture) {
+    if (captured_ == &top) captured_ = nullptr;
+    return true;
+  }
   ++captureAttempts_;
-  return !captureFails_;
+  if (captureFails_) return false;
+  captured_ = &top;
+  return true;
 }
 
 void HeadlessBackend::inject(const InputEvent& e) { pending_.push_back(e); }
@@ -161,10 +166,11 @@ void HeadlessBackend::key(Window& top, int code, bool repeat) {
 }
 
 InputEvent HeadlessBackend::at(Window& w, Point p, InputEvent::Kind kind) {
-  DeviceRect r = w.deviceRect();
+  const WindowNode& node = WindowNode::of(w);
+  DeviceRect r = node.deviceRect();
   InputEvent e;
   e.kind = kind;
-  e.window = w.topLevel();
+  e.window = WindowNode::of(w).top();
   e.x = r.x + static_cast<int>(std::floor(p.x));
   e.y = r.y + r.h - 1 - static_cast<int>(std::floor(p.y));
   return e;

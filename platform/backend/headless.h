@@ -65,6 +65,8 @@ class HeadlessBackend : public Backend {
   void setIdleHandler(std::function<void()> handler);
   // Makes every capture request fail (the window layer then answers false).
   void setCaptureFails(bool fails) { captureFails_ = fails; }
+  // The top-level window that holds the native capture now, or null.
+  const Window* nativeCapture() const { return captured_; }
   // Capture requests (not releases) since the start or the last reset.
   int captureAttempts() const { return captureAttempts_; }
   void resetCaptureAttempts() { captureAttempts_ = 0; }
@@ -101,6 +103,7 @@ class HeadlessBackend : public Backend {
   std::function<void()> idle_;
   bool inIdle_ = false;
   bool captureFails_ = false;
+  const Window* captured_ = nullptr;
   int captureAttempts_ = 0;
   std::vector<Presented> presented_;
 };

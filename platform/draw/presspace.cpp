@@ -76,6 +76,20 @@ struct QvpPresSpace::State {
   bool tracing = false;
   std::vector<std::string> trace;
 
+  // The drawing context kept between primitives while the window's region and clip stay
+  // the same (see beginDrawing).
+  struct Context {
+    cairo_t* cr = nullptr;
+    cairo_surface_t* surface = nullptr;
+    DeviceRect window, clip;
+    bool inUse = false;
+  } context;
+  void dropContext() {
+    if (context.cr) cairo_destroy(context.cr);
+    context = {};
+  }
+  ~State() { dropContext(); }
+
   State() {
     string = Array(kStringAttrs);
     string[0] = kDefaultForeground;
@@ -104,6 +118,7 @@ QvpPresSpace& QvpPresSpace::Create(const Value& device, const Value& pageSize) {
 }
 
 void QvpPresSpace::Destroy() {
+  state_->dropContext();
   state_->device.reset();
   state_->created = false;
   state_->font = Value();
@@ -309,6 +324,37 @@ void QvpPresSpace::traceLine(std::string line) {
 
 // ---- drawing ---------------------------------------------------------------------------
 
+namespace {
+
+bool& contextReuse() {
+  static bool on = true;
+  return on;
+}
+
+// A fresh context on the back buffer: clipped to `clip`, antialiasing off, user space the
+// window's own (y up, pixel centres on whole numbers).
+cairo_t* makeContext(cairo_surface_t* surface, const DeviceRect& window, const DeviceRect& clip) {
+  cairo_t* cr = cairo_create(surface);
+  if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
+    cairo_destroy(cr);
+    return nullptr;
+  }
+  cairo_rectangle(cr, clip.x, clip.y, clip.w, clip.h);
+  cairo_clip(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  cairo_translate(cr, window.x + 0.5, window.y + window.h - 1 + 0.5);
+  cairo_scale(cr, 1, -1);
+  return cr;
+}
+
+}  // namespace
+
+void setDrawingContextReuse(bool on) { contextReuse() = on; }
+
+// Making a context and its clip costs more than many a primitive, and a control's Paint
+// draws dozens of them: the space keeps one and hands it out again, its state saved and
+// restored around each primitive, for as long as the window's region and clip stay the
+// same.
 std::shared_ptr<cairo_t> QvpPresSpace::beginDrawing() {
   if (!isCreated() || !state_->device) return nullptr;
   cairo_surface_t* surface = state_->device->surface();
@@ -322,14 +368,31 @@ std::shared_ptr<cairo_t> QvpPresSpace::beginDrawing() {
   }
   clip = intersect(clip, window);
   if (clip.empty()) return nullptr;
-  std::shared_ptr<cairo_t> cr(cairo_create(surface), cairo_destroy);
-  if (cairo_status(cr.get()) != CAIRO_STATUS_SUCCESS) return nullptr;
-  cairo_rectangle(cr.get(), clip.x, clip.y, clip.w, clip.h);
-  cairo_clip(cr.get());
-  cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_NONE);
-  cairo_translate(cr.get(), window.x + 0.5, window.y + window.h - 1 + 0.5);
-  cairo_scale(cr.get(), 1, -1);
-  return cr;
+
+  auto& ctx = state_->context;
+  if (!contextReuse() || ctx.inUse) {
+    cairo_t* cr = makeContext(surface, window, clip);
+    if (!cr) return nullptr;
+    return std::shared_ptr<cairo_t>(cr, cairo_destroy);
+  }
+  if (!ctx.cr || ctx.surface != surface || !(ctx.window == window) || !(ctx.clip == clip) ||
+      cairo_status(ctx.cr) != CAIRO_STATUS_SUCCESS) {
+    state_->dropContext();
+    ctx.cr = makeContext(surface, window, clip);
+    if (!ctx.cr) return nullptr;
+    ctx.surface = surface;
+    ctx.window = window;
+    ctx.clip = clip;
+  }
+  cairo_save(ctx.cr);
+  cairo_new_path(ctx.cr);
+  ctx.inUse = true;
+  std::shared_ptr<State> state = state_;
+  return std::shared_ptr<cairo_t>(ctx.cr, [state](cairo_t* cr) {
+    cairo_new_path(cr);
+    cairo_restore(cr);
+    state->context.inUse = false;
+  });
 }
 
 void QvpPresSpace::endDrawing(const DeviceRect& dirty) {

@@ -98,6 +98,10 @@ class QvpPresSpace : public Object {
 };
 using QvpPresSpacePtr = std::shared_ptr<QvpPresSpace>;
 
+// Whether presentation spaces keep their drawing context between primitives (the default)
+// or make a fresh one for each. The pictures are the same; tests compare both.
+void setDrawingContextReuse(bool on);
+
 // Number and point text as the trace writes them.
 std::string traceNumber(double n);
 std::string tracePoint(Point p);

@@ -4,7 +4,6 @@
 #include <cmath>
 #include <deque>
 
-#include "platform/backend/headless.h"
 #include "platform/gui/detail.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/runtime.h"
@@ -81,8 +80,8 @@ bool blockedByModal(Window* top) {
   return modal && top != modal;
 }
 
-// Where raw input goes now; false when it goes nowhere. No side effects, so that
-// eventsPending can ask too.
+// Where raw input goes now; false when it goes nowhere. No side effects: eventsPending
+// asks too, and only takeEvent acts on the answer (commitRouted).
 bool routeRaw(const InputEvent& in, gui_detail::Event& out) {
   WindowPtr top = gui_detail::findTopLevel(in.window);
   if (!top) return false;
@@ -111,13 +110,15 @@ bool routeRaw(const InputEvent& in, gui_detail::Event& out) {
       // The pointer left the native window: whoever holds it (the capture, else the
       // window the button went down on) sees it go, as a motion outside itself.
       Window* target = nullptr;
-      if (Window* holder = st().capture; holder && holder->isCreated() && holder->topLevel() == top.get())
+      Window* holder = st().capture;
+      Window* pressed = st().pressed;
+      if (holder && holder->isCreated() && WindowNode::of(*holder).top() == top.get())
         target = holder;
-      else if (Window* pressed = st().pressed; pressed && pressed->isCreated() && pressed->topLevel() == top.get())
+      else if (pressed && pressed->isCreated() && WindowNode::of(*pressed).top() == top.get())
         target = pressed;
       WindowPtr t = sharedOf(target);
       if (!t || blockedByModal(top.get())) return false;
-      DeviceRect r = t->deviceRect();
+      DeviceRect r = WindowNode::of(*t).deviceRect();
       out = {event::kMotion, Value::array({in.x - r.x, r.y + r.h - 1 - in.y}), Value(), t};
       return true;
     }
@@ -129,18 +130,16 @@ bool routeRaw(const InputEvent& in, gui_detail::Event& out) {
       Window* target = nullptr;
       Window* holder = st().capture;
       Window* pressed = st().pressed;
-      if (holder && holder->isCreated() && holder->topLevel() == top.get()) {
+      if (holder && holder->isCreated() && WindowNode::of(*holder).top() == top.get()) {
         target = holder;
-      } else if (pressed && pressed->isCreated() && pressed->topLevel() == top.get()) {
+      } else if (pressed && pressed->isCreated() && WindowNode::of(*pressed).top() == top.get()) {
         target = pressed;
       } else {
-        target = top->hitTestDevice(in.x, in.y);
+        target = WindowNode::of(*top).hitTestDevice(in.x, in.y);
       }
-      if (in.kind == K::ButtonDown) st().pressed = target;
-      if (in.kind == K::ButtonUp) st().pressed = nullptr;
       WindowPtr t = sharedOf(target);
       if (!t) return false;
-      DeviceRect r = t->deviceRect();
+      DeviceRect r = WindowNode::of(*t).deviceRect();
       Value pos = Value::array({in.x - r.x, r.y + r.h - 1 - in.y});
       int code = in.kind == K::Motion     ? event::kMotion
                  : in.kind == K::ButtonDown ? event::kLbDown
@@ -161,7 +160,7 @@ void noteRawInput(const InputEvent& in) {
   WindowPtr top = gui_detail::findTopLevel(in.window);
   if (!top) return;
   if (in.kind == K::Motion || in.kind == K::ButtonDown || in.kind == K::ButtonUp) {
-    const DeviceRect area = top->deviceRect();
+    const DeviceRect area = WindowNode::of(*top).deviceRect();
     const bool inside = in.x >= 0 && in.y >= 0 && in.x < area.w && in.y < area.h;
     if (inside) s.pointerIn = top.get();
     else if (s.pointerIn == top.get()) s.pointerIn = nullptr;
@@ -172,6 +171,58 @@ void noteRawInput(const InputEvent& in) {
   if (!reached || !blockedByModal(top.get())) return;
   if (WindowPtr box = gui_detail::findTopLevel(gui_detail::currentModal())) backend().raiseWindow(*box);
 }
+
+// What taking routed input changes: the pressed window follows the left button (the
+// implicit grab), and the focus follows the window system's report.
+void commitRouted(const InputEvent& in, const gui_detail::Event& out) {
+  using K = InputEvent::Kind;
+  if (in.kind == K::ButtonDown && out.code == event::kLbDown) st().pressed = out.target.get();
+  if (in.kind == K::ButtonUp && out.code == event::kLbUp) st().pressed = nullptr;
+  if (in.kind == K::FocusGained) st().focus = out.target;
+}
+
+// A queued repaint that the repaint just done has drawn already: the same window draws
+// it, its pixels lie inside, and nothing drawn later in that window covers them.
+bool covers(const gui_detail::RepaintScope& done, const gui_detail::RepaintScope& queued) {
+  if (!queued.root) return true;  // draws nothing at all
+  if (intersect(done.region, queued.region) != queued.region) return false;
+  Window* w = queued.root;
+  while (w != done.root) {
+    WindowPtr parent = WindowNode::of(*w).parent.lock();
+    if (!parent || WindowNode::of(*w).topLevel) return false;  // not inside
+    // Windows above `w` would be drawn over it by `done` but not by the queued repaint.
+    const auto& siblings = WindowNode::of(*parent).children;
+    auto it = std::find_if(siblings.begin(), siblings.end(),
+                           [w](const WindowPtr& c) { return c.get() == w; });
+    if (it == siblings.end()) return false;
+    for (++it; it != siblings.end(); ++it) {
+      const WindowNode& n = WindowNode::of(**it);
+      if (n.self.isCreated() && n.visible && !intersect(n.visibleRect(), queued.region).empty())
+        return false;
+    }
+    w = parent.get();
+  }
+  return true;
+}
+
+// The null backend stands in until the program chooses one: windows get back buffers
+// and draw, nothing is shown, and no input ever comes.
+class NoBackend : public Backend {
+ public:
+  std::string name() const override { return "none"; }
+  bool headless() const override { return true; }
+  bool openWindow(Window&, const std::string&, DeviceRect) override { return true; }
+  void closeWindow(Window&) override {}
+  void setTitle(Window&, const std::string&) override {}
+  void showWindow(Window&, bool) override {}
+  void raiseWindow(Window&) override {}
+  void setCloseCommand(Window&, bool) override {}
+  void setModalFor(Window&, Window&) override {}
+  void present(Window&, cairo_surface_t*, const std::vector<DeviceRect>&) override {}
+  bool pumpInput(bool, const std::function<void(const InputEvent&)>&) override { return false; }
+  bool captureMouse(Window&, bool capture) override { return !capture; }
+  Size screenSize() const override { return Size{1280, 1024}; }
+};
 
 }  // namespace
 
@@ -204,9 +255,7 @@ void forgetWindow(Window* w) {
   if (s.pointerIn == w) s.pointerIn = nullptr;
   if (s.capture == w) {
     s.capture = nullptr;
-    if (w->isCreated()) {
-      if (WindowPtr top = findTopLevel(w->topLevel())) s.backend->captureMouse(*top, false);
-    }
+    if (WindowPtr top = findTopLevel(WindowNode::of(*w).top())) backend().captureMouse(*top, false);
   }
   if (auto f = s.focus.lock(); f.get() == static_cast<Object*>(w)) s.focus.reset();
   s.modal.erase(std::remove(s.modal.begin(), s.modal.end(), w), s.modal.end());
@@ -217,12 +266,12 @@ void setCaptureHolder(Window* w) { st().capture = w; }
 bool pointerOver(const Window* top) { return top && st().pointerIn == top; }
 
 void markDirty(Window& top, const DeviceRect& r) {
-  if (!WindowAccess::of(top).surface) return;
-  DeviceRect bounds{0, 0, cairo_image_surface_get_width(WindowAccess::of(top).surface),
-                    cairo_image_surface_get_height(WindowAccess::of(top).surface)};
+  if (!WindowNode::of(top).surface) return;
+  DeviceRect bounds{0, 0, cairo_image_surface_get_width(WindowNode::of(top).surface),
+                    cairo_image_surface_get_height(WindowNode::of(top).surface)};
   DeviceRect d = intersect(r, bounds);
   if (d.empty()) return;
-  auto& dirty = WindowAccess::of(top).dirty;
+  auto& dirty = WindowNode::of(top).dirty;
   for (auto& e : dirty)
     if (intersect(e, d) == d) return;  // already covered
   dirty.erase(std::remove_if(dirty.begin(), dirty.end(),
@@ -240,11 +289,11 @@ void markDirty(Window& top, const DeviceRect& r) {
 void presentAll() {
   auto tops = st().tops;
   for (auto& t : tops) {
-    if (t->isDestroyed() || !WindowAccess::of(*t).surface || WindowAccess::of(*t).dirty.empty()) continue;
-    cairo_surface_flush(WindowAccess::of(*t).surface);
-    auto dirty = std::move(WindowAccess::of(*t).dirty);
-    WindowAccess::of(*t).dirty.clear();
-    backend().present(*t, WindowAccess::of(*t).surface, dirty);
+    if (t->isDestroyed() || !WindowNode::of(*t).surface || WindowNode::of(*t).dirty.empty()) continue;
+    cairo_surface_flush(WindowNode::of(*t).surface);
+    auto dirty = std::move(WindowNode::of(*t).dirty);
+    WindowNode::of(*t).dirty.clear();
+    backend().present(*t, WindowNode::of(*t).surface, dirty);
   }
 }
 
@@ -264,12 +313,12 @@ bool takeEvent(Event& out) {
     if (p.raw) {
       noteRawInput(p.input);
       if (!routeRaw(p.input, out)) continue;
-      if (p.input.kind == InputEvent::Kind::FocusGained) s.focus = out.target;
+      commitRouted(p.input, out);
       return true;
     }
     WindowPtr t = p.target.lock();
     if (!t || t->isDestroyed()) continue;
-    if (isUserInput(p.code) && blockedByModal(t->topLevel())) continue;
+    if (isUserInput(p.code) && blockedByModal(WindowNode::of(*t).top())) continue;
     out = {p.code, p.mp1, p.mp2, t};
     return true;
   }
@@ -286,15 +335,31 @@ bool takeEvent(Event& out) {
   return false;
 }
 
+void dropRepaintsCoveredBy(const RepaintScope& done) {
+  State& s = st();
+  // Input waiting would run before the queued repaints and might change what they draw.
+  if (!done.root || !s.input.empty()) return;
+  // Only the repaints next in line: a different repaint before them might change what
+  // they would draw.
+  while (!s.paints.empty()) {
+    const PendingPaint& q = s.paints.front();
+    WindowPtr t = q.window.lock();
+    RepaintScope scope;
+    if (t && t->isCreated()) scope = repaintScope(*t, q.whole ? std::nullopt : std::optional<DeviceRect>(q.part));
+    if (!covers(done, scope)) break;
+    s.paints.pop_front();
+  }
+}
+
 bool waitForInput() { return backend().pumpInput(true, queueInput); }
 
 bool openNative(Window& w, const std::string& title, Point screenPos) {
   Size size = w.CurrentSize();
   int width = std::max(1, static_cast<int>(std::lround(size.w)));
   int height = std::max(1, static_cast<int>(std::lround(size.h)));
-  if (WindowAccess::of(w).surface) cairo_surface_destroy(WindowAccess::of(w).surface);
-  WindowAccess::of(w).surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  WindowAccess::of(w).nativeTitle = title;
+  if (WindowNode::of(w).surface) cairo_surface_destroy(WindowNode::of(w).surface);
+  WindowNode::of(w).surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  WindowNode::of(w).nativeTitle = title;
   // Screen positions are y-up from the lower-left corner of the work area (the screen
   // without its panels), like everything else; the backend puts the lower-left corner of
   // the window's frame there.
@@ -324,20 +389,20 @@ bool openNative(Window& w, const std::string& title, Point screenPos) {
 void closeNative(Window& w) {
   backend().closeWindow(w);
   unregisterTopLevel(&w);
-  if (WindowAccess::of(w).surface) {
-    cairo_surface_destroy(WindowAccess::of(w).surface);
-    WindowAccess::of(w).surface = nullptr;
+  if (WindowNode::of(w).surface) {
+    cairo_surface_destroy(WindowNode::of(w).surface);
+    WindowNode::of(w).surface = nullptr;
   }
-  WindowAccess::of(w).dirty.clear();
+  WindowNode::of(w).dirty.clear();
 }
 
 void resizeNative(Window& w) {
   Size size = w.CurrentSize();
   int width = std::max(1, static_cast<int>(std::lround(size.w)));
   int height = std::max(1, static_cast<int>(std::lround(size.h)));
-  if (WindowAccess::of(w).surface) cairo_surface_destroy(WindowAccess::of(w).surface);
-  WindowAccess::of(w).surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
-  WindowAccess::of(w).dirty.clear();
+  if (WindowNode::of(w).surface) cairo_surface_destroy(WindowNode::of(w).surface);
+  WindowNode::of(w).surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  WindowNode::of(w).dirty.clear();
   backend().resizeWindow(w, Size{double(width), double(height)});
 }
 
@@ -377,7 +442,7 @@ ObjectPtr SETAPPFOCUS(const ObjectPtr& window) {
   s.focus = window;
   if (auto nw = std::dynamic_pointer_cast<Window>(window); nw && nw->isCreated()) {
     postEvent(event::kSetFocus, Value(), Value(), nw);
-    if (WindowPtr top = gui_detail::findTopLevel(nw->topLevel())) backend().raiseWindow(*top);
+    if (WindowPtr top = gui_detail::findTopLevel(WindowNode::of(*nw).top())) backend().raiseWindow(*top);
   }
   return previous;
 }
@@ -422,23 +487,30 @@ void postPaintPart(const WindowPtr& w, const DeviceRect& part) {
   paints.push_back(PendingPaint{w, false, part});
 }
 
+// Whether takeEvent would hand out an event now. What the main loop would take and
+// drop before that event (input that goes nowhere, repaints of windows that are gone) is
+// dropped here too, in the same order; nothing is routed and nothing else changes.
 bool eventsPending() {
   pumpNow();
   State& s = st();
-  // Entries for windows that are gone would be skipped: they do not count.
-  std::erase_if(s.input, [](const Pending& p) {
+  while (!s.input.empty()) {
+    const Pending& p = s.input.front();
     if (p.raw) {
       gui_detail::Event unused;
-      return !routeRaw(p.input, unused);
+      if (routeRaw(p.input, unused)) return true;
+    } else {
+      WindowPtr t = p.target.lock();
+      if (t && !t->isDestroyed() && !(isUserInput(p.code) && blockedByModal(WindowNode::of(*t).top())))
+        return true;
     }
-    WindowPtr t = p.target.lock();
-    return !t || t->isDestroyed();
-  });
-  std::erase_if(s.paints, [](const PendingPaint& p) {
-    WindowPtr t = p.window.lock();
-    return !t || !t->isCreated();
-  });
-  return !s.input.empty() || !s.paints.empty();
+    s.input.pop_front();
+  }
+  while (!s.paints.empty()) {
+    WindowPtr t = s.paints.front().window.lock();
+    if (t && t->isCreated()) return true;
+    s.paints.pop_front();
+  }
+  return false;
 }
 
 void clearEvents() {
@@ -448,7 +520,7 @@ void clearEvents() {
 
 Backend& backend() {
   State& s = st();
-  if (!s.backend) s.backend = std::make_unique<HeadlessBackend>();
+  if (!s.backend) s.backend = std::make_unique<NoBackend>();
   return *s.backend;
 }
 
@@ -459,7 +531,7 @@ void setBackend(std::unique_ptr<Backend> b) {
   if (!s.backend) return;
   for (auto& t : s.tops) {
     if (t->isDestroyed()) continue;
-    gui_detail::openNative(*t, WindowAccess::of(*t).nativeTitle, t->CurrentPos());
+    gui_detail::openNative(*t, WindowNode::of(*t).nativeTitle, t->CurrentPos());
     if (t->isVisible()) s.backend->showWindow(*t, true);
     postPaint(t);
   }
@@ -481,9 +553,9 @@ std::vector<WindowPtr> topLevelWindows() {
 }
 
 cairo_surface_t* backBufferOf(Window& w) {
-  Window* top = w.topLevel();
-  if (!top || top->isDestroyed() || !WindowAccess::of(*top).topLevel) return nullptr;
-  return WindowAccess::of(*top).surface;
+  Window* top = WindowNode::of(w).top();
+  if (!top || top->isDestroyed() || !WindowNode::of(*top).topLevel) return nullptr;
+  return WindowNode::of(*top).surface;
 }
 
 bool writeWindowPng(Window& w, const std::string& path, std::string* why) {

@@ -35,12 +35,24 @@ bool eventsPending();
 // Drops every queued event (for tests).
 void clearEvents();
 
-// The backend that native windows and input go through. Until one is set, a headless
-// backend is used.
+// The backend that native windows and input go through, chosen by the program
+// (platform/backend). Until one is set, windows draw into their back buffers, nothing is
+// shown and no input comes.
 Backend& backend();
 void setBackend(std::unique_ptr<Backend> b);
-// A headless backend when there is no display (or `forceHeadless`), else SDL.
-std::unique_ptr<Backend> makeDefaultBackend(bool forceHeadless, std::string* why = nullptr);
+
+// Work the window layer skips or reuses where it can prove the pixels come out the same as
+// the literal repaint: geometry kept until something moves, one drawing context per
+// presentation space while its window's region stays the same, and a queued repaint
+// dropped when the repaint just done drew it already. All on by default; tests turn them
+// off to compare the pictures event by event.
+struct RepaintShortcuts {
+  bool cacheGeometry = true;
+  bool reuseDrawingContext = true;
+  bool paintOnce = true;
+};
+RepaintShortcuts repaintShortcuts();
+void setRepaintShortcuts(const RepaintShortcuts& s);
 
 // Dispatches queued events (APPEVENT + handleEvent) until none is left, without blocking.
 // For tests and for "--shot".

@@ -152,7 +152,7 @@ class BoxWindow : public Window {
     textH_ = textH;
     bodyH_ = bodyH;
 
-    auto& impl = WindowAccess::of(*this);
+    auto& impl = WindowNode::of(*this);
     impl.size = Size{double(width), double(height)};
     impl.pos = Point{std::max(0.0, std::round(centre.x - width / 2.0)),
                      std::max(0.0, std::round(centre.y - height / 2.0))};
@@ -203,7 +203,7 @@ class BoxWindow : public Window {
 
   // Button i's rectangle in device pixels.
   DeviceRect buttonRect(int i) const {
-    auto& impl = WindowAccess::of(const_cast<BoxWindow&>(*this));
+    auto& impl = WindowNode::of(*this);
     int width = static_cast<int>(impl.size.w), height = static_cast<int>(impl.size.h);
     int n = static_cast<int>(request.buttons.size());
     int total = n * buttonW_ + (n - 1) * kButtonGap;
@@ -252,7 +252,7 @@ class BoxWindow : public Window {
       case event::kLbUp: {
         // mp1 is y-up in the box's own coordinates; buttons are laid out in device pixels.
         int col = static_cast<int>(mp1.element(1).number());
-        int row = static_cast<int>(WindowAccess::of(*this).size.h) - 1 -
+        int row = static_cast<int>(WindowNode::of(*this).size.h) - 1 -
                   static_cast<int>(mp1.element(2).number());
         int hit = buttonAt(col, row);
         if (nEvent == event::kLbDown) {
@@ -367,7 +367,7 @@ WindowPtr boxAnchor(const WindowPtr& owner) {
   WindowPtr anchor = owner;
   if (!anchor) anchor = std::dynamic_pointer_cast<Window>(focusedWindow());
   if (!anchor || !anchor->isCreated()) return nullptr;
-  return gui_detail::findTopLevel(anchor->topLevel());
+  return gui_detail::findTopLevel(WindowNode::of(*anchor).top());
 }
 
 // Where a box goes: centred on its anchor, else on the work area.

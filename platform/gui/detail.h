@@ -4,7 +4,10 @@
 
 #include <cairo.h>
 
+#include <cstdint>
+#include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -12,9 +15,34 @@
 
 namespace qv {
 
-class WindowDevice;
+// The device of one window: its region of the top-level back buffer. The window owns it;
+// presentation spaces share it and may outlive the window, so the window detaches it when
+// it goes and every answer then says "nothing to draw on".
+class WindowDevice : public Device {
+  QV_CLASS(WindowDevice, Device)
+ public:
+  explicit WindowDevice(Window* w) : w_(w) {}
+  void detach() { w_ = nullptr; }
 
-struct Window::Impl {
+  cairo_surface_t* surface() override;
+  DeviceRect deviceRect() override;
+  DeviceRect clipRect() override;
+  void markDirty(const DeviceRect& r) override;
+  double backdrop() override;
+
+ private:
+  Window* w_;
+};
+
+// The window layer's record of one window: its place in the tree and in its top-level
+// window's back buffer, its background, and how it is repainted and hit. Geometry answers
+// are cached until anything in the tree moves (gui_detail::geometryChanged).
+struct WindowNode {
+  explicit WindowNode(Window& w);
+  static WindowNode& of(Window& w) { return *w.node_; }
+  static const WindowNode& of(const Window& w) { return *w.node_; }
+
+  Window& self;
   std::weak_ptr<Window> parent;
   std::weak_ptr<Window> owner;
   std::vector<WindowPtr> children;  // creation order: later ones lie above
@@ -34,11 +62,34 @@ struct Window::Impl {
 
   std::shared_ptr<WindowDevice> device;
   QvpPresSpacePtr presSpace;
-};
 
-// The window layer's own access to a window's internals.
-struct WindowAccess {
-  static Window::Impl& of(Window& w) { return *w.impl_; }
+  // True while the window's Paint runs as part of a repaint (drawing at any other time
+  // is a control painting itself at once).
+  bool painting = false;
+
+  // The native window this one lies in (or itself).
+  Window* top();
+  // The window's region in the top-level back buffer, and that region clipped by the
+  // ancestors.
+  DeviceRect deviceRect() const;
+  DeviceRect visibleRect() const;
+  // The window (this or a descendant) under a pixel of the top-level back buffer (column,
+  // row from the top-left), or under a point in this window's coordinates; null outside.
+  Window* hitTestDevice(int col, int row);
+  Window* hitTest(Point p);
+  Point toLocal(Point topLevelPoint) const;  // top-level y-up coordinates to this window's
+  // The packed RGB colour that shows behind the window's content.
+  double backdropColour() const;
+  // Fills `area` (device pixels) with the background, unless it is -255.
+  void fillBackground(const DeviceRect& area);
+
+ private:
+  struct Cached {
+    std::uint64_t epoch = ~std::uint64_t{0};
+    DeviceRect device, visible;
+  };
+  const Cached& geometry() const;
+  mutable Cached cached_;
 };
 
 namespace gui_detail {
@@ -50,8 +101,38 @@ void registerTopLevel(const WindowPtr& w);
 void unregisterTopLevel(Window* w);
 WindowPtr findTopLevel(const Window* w);  // null unless `w` is a live top-level window
 
-// Called by Window::Destroy: drops the capture and the focus the window held.
+// Called by Window::Destroy: drops the capture (the native one too) and the focus the
+// window held.
 void forgetWindow(Window* w);
+
+// Anything that moves a window's region (a size, a position, a window made or destroyed)
+// calls this, so that cached geometry is computed afresh.
+void geometryChanged();
+std::uint64_t geometryEpoch();
+
+// The repaint a queued paint event asks for: the window drawn afresh, its background, its
+// Paint, then its children. `part` (device pixels) cuts the repaint of a plain static to
+// its background there and, whole, every child the part touches; windows that draw
+// themselves repaint whole. A window without a background (-255) shows its parent
+// through: its repaint is its parent's repaint of the window's region.
+void repaint(Window& w, std::optional<DeviceRect> part);
+// The window that repaint(w, part) really draws from, and the pixels it draws.
+struct RepaintScope {
+  Window* root = nullptr;
+  DeviceRect region;
+};
+RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part);
+// For tests: told of every repaint (the window it drew from and the pixels) and of every
+// drawing into a window outside a repaint (a control painting itself at once).
+struct PaintObserver {
+  std::function<void(Window& root, const DeviceRect& region)> repainted;
+  std::function<void(Window& w)> drewDirectly;
+};
+void setPaintObserver(PaintObserver observer);
+const PaintObserver& paintObserver();
+// Drops queued repaints that would draw exactly what the repaint `done` has just drawn
+// (see app.cpp). Only while the shortcut is on.
+void dropRepaintsCoveredBy(const RepaintScope& done);
 
 // Capture holder (app.cpp).
 Window* captureHolder();

@@ -24,6 +24,7 @@ namespace qv {
 
 class Window;
 class QvpDialog;
+struct WindowNode;
 using WindowPtr = std::shared_ptr<Window>;
 
 // Event codes of the platform's queue.
@@ -92,8 +93,9 @@ class Window : public Object, public PresSpaceSource {
   // Marks the whole window for repainting (a queued paint event).
   void InvalidateRect();
   // Marks the part {x1, y1, x2, y2} of the window (its own coordinates, x2 and y2 not
-  // included) for repainting; anything else marks the whole window. The plain statics
-  // then repaint that part and the children it touches; other windows repaint whole.
+  // included) for repainting; anything else marks the whole window. A plain static then
+  // repaints its background there and, whole, every child the part touches; a window
+  // that draws itself repaints whole.
   void InvalidateRect(const Value& aRect);
   // true: mouse events now go to this window, also from outside it. false releases
   // (harmless when not held). Answers false when the capture cannot be had.
@@ -109,34 +111,17 @@ class Window : public Object, public PresSpaceSource {
   // Kind of static control; set before Create. Other windows ignore it.
   double Type = 0;
 
-  // ---- for the window layer ------------------------------------------------------------
-  Window* topLevel();                 // the native window this one lies in (or itself)
-  DeviceRect deviceRect() const;      // region in the top-level back buffer
-  DeviceRect visibleRect() const;     // deviceRect clipped by the ancestors
-  // Repaints now: fills the background (unless -255), calls Paint(), then repaints the
-  // children in creation order.
-  void repaintNow();
-  // The same cut to a part (device pixels) for a plain static: the background there and
-  // the children that touch it, whole. Other windows repaint whole.
-  void repaintPart(DeviceRect part);
-  // The child (or this) under a point in this window's coordinates; null outside.
-  Window* hitTest(Point p);
-  // The same for a pixel of the top-level back buffer (column, row from the top-left).
-  Window* hitTestDevice(int col, int row);
-  Point toLocal(Point topLevelPoint) const;  // top-level y-up coordinates to this window's
-  double backdropColour() const;
-
  protected:
   // Called after SetSize changed the size of a created window.
   virtual void resized() {}
-  // Fills `vis` (device pixels) with the background, unless it is -255.
-  void fillBackground(const DeviceRect& vis);
 
   WindowArgs args_;
-  struct Impl;
-  std::unique_ptr<Impl> impl_;
-  friend class WindowDevice;
-  friend struct WindowAccess;
+
+ private:
+  // Where the window lies, what it shows and how it repaints: the window layer's own
+  // record, out of the programs' view (platform/gui/detail.h).
+  friend struct WindowNode;
+  std::unique_ptr<WindowNode> node_;
 };
 
 // A static control: the drawing area and the custom controls derive from it.

@@ -15,6 +15,7 @@
 #include "platform/backend/headless.h"
 #include "platform/draw/geometry.h"
 #include "platform/draw/presspace.h"
+#include "platform/gui/detail.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/window.h"
@@ -62,7 +63,7 @@ class ControlsTest : public ::testing::Test {
   Rgb pixel(Window& w, int x, int y) {
     cairo_surface_t* s = dlg->backBuffer();
     cairo_surface_flush(s);
-    const DeviceRect r = w.deviceRect();
+    const DeviceRect r = WindowNode::of(w).deviceRect();
     const int col = r.x + x, row = r.y + r.h - 1 - y;
     if (col < 0 || row < 0 || col >= cairo_image_surface_get_width(s) ||
         row >= cairo_image_surface_get_height(s)) {

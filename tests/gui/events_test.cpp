@@ -133,21 +133,47 @@ TEST_F(RoutingTest, ADestroyedHolderLosesTheCapture) {
   EXPECT_EQ(target, da);
 }
 
+TEST_F(RoutingTest, DestroyingTheHolderReleasesTheNativeCapture) {
+  ASSERT_TRUE(p->CaptureMouse(true));
+  EXPECT_EQ(hb->nativeCapture(), dlg.get());
+  p->Destroy();
+  EXPECT_EQ(hb->nativeCapture(), nullptr);
+}
+
+TEST_F(RoutingTest, AskingWhetherEventsArePendingRoutesNothing) {
+  // A press on p, seen by eventsPending but never taken: the pointer is not p's.
+  hb->buttonDown(*dlg, 30, 70);
+  ASSERT_TRUE(eventsPending());
+  ASSERT_TRUE(eventsPending());
+  clearEvents();
+  hb->motion(*dlg, 150, 50);
+  Value mp1, mp2;
+  ObjectPtr target;
+  EXPECT_EQ(APPEVENT(mp1, mp2, target), event::kMotion);
+  EXPECT_EQ(target, da) << "a motion beside p goes to the drawing area, as in Main's loop";
+}
+
 TEST_F(RoutingTest, InputComesBeforeRepaintsAndRepaintsCoalesce) {
-  da->SetColorBG(rgb(1, 2, 3));
-  p->InvalidateRect();
-  da->InvalidateRect();
-  da->SetColorBG(rgb(4, 5, 6));
-  hb->motion(*dlg, 30, 70);
-  postEvent(event::kLbDown, Value::array({1, 1}), Value(), p);
-  auto taken = drain();
-  ASSERT_EQ(taken.size(), 4u);
-  EXPECT_EQ(taken[0].code, event::kMotion);
-  EXPECT_EQ(taken[1].code, event::kLbDown);
-  EXPECT_EQ(taken[2].code, event::kPaint);
-  EXPECT_EQ(taken[2].target, da.get()) << "repaints in the order first asked for";
-  EXPECT_EQ(taken[3].code, event::kPaint);
-  EXPECT_EQ(taken[3].target, p.get());
+  for (bool paintOnce : {false, true}) {
+    SCOPED_TRACE(paintOnce ? "with the paint-once shortcut" : "literal");
+    setRepaintShortcuts({.paintOnce = paintOnce});
+    da->SetColorBG(rgb(1, 2, 3));
+    p->InvalidateRect();
+    da->InvalidateRect();
+    da->SetColorBG(rgb(4, 5, 6));
+    hb->motion(*dlg, 30, 70);
+    postEvent(event::kLbDown, Value::array({1, 1}), Value(), p);
+    auto taken = drain();
+    ASSERT_EQ(taken.size(), paintOnce ? 3u : 4u);
+    EXPECT_EQ(taken[0].code, event::kMotion);
+    EXPECT_EQ(taken[1].code, event::kLbDown);
+    EXPECT_EQ(taken[2].code, event::kPaint);
+    EXPECT_EQ(taken[2].target, da.get()) << "repaints in the order first asked for";
+    if (paintOnce) continue;  // the parent's repaint drew p already, with nothing between
+    EXPECT_EQ(taken[3].code, event::kPaint);
+    EXPECT_EQ(taken[3].target, p.get());
+  }
+  setRepaintShortcuts({});
 }
 
 TEST_F(RoutingTest, ABreakInAHandlerAbandonsThatEventOnly) {

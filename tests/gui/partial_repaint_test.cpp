@@ -1,6 +1,6 @@
 // Repainting part of a plain static: the background there and every child the part
 // touches are repainted whole, others are left alone, and the result is the picture a
-// whole repaint gives.
+// whole repaint gives. A window without a background repaints as that part of its parent.
 #include <gtest/gtest.h>
 
 #include <limits>
@@ -62,6 +62,23 @@ TEST_F(PartialRepaint, TouchedChildrenRepaintWholeAndTheRestIsLeftAlone) {
   da->InvalidateRect();
   drain();
   EXPECT_EQ(partial, allPixels(*dlg)) << "a part repaint shows what a whole one shows";
+}
+
+TEST_F(PartialRepaint, ATransparentWindowShowsItsParentThroughAtEveryRepaint) {
+  // a has no background: its own repaint draws the parent's background under it first, so
+  // repainting it again and again leaves the same pixels (no drawing piles up).
+  drain();
+  const auto before = allPixels(*dlg);
+  for (int i = 0; i < 3; ++i) {
+    a->InvalidateRect();
+    drain();
+  }
+  EXPECT_EQ(before, allPixels(*dlg));
+  a->squareColour = 0;
+  a->InvalidateRect();
+  drain();
+  EXPECT_EQ(pixelOf(*a, 0, 0), (Pixel{0, 0, 255})) << "the parent shows through where a draws nothing";
+  EXPECT_EQ(pixelOf(*b, 0, 0), (Pixel{255, 255, 0})) << "b, partly over a, is drawn over it again";
 }
 
 TEST_F(PartialRepaint, QueuedPartsUniteAndAWholeRepaintCoversThem) {

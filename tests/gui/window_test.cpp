@@ -34,7 +34,7 @@ TEST_F(GuiTest, RepaintFillsBackgroundsAndPaintsChildrenInCreationOrder) {
   EXPECT_EQ(c->SetColorBG(), -255);
 }
 
-TEST_F(GuiTest, InvalidatingTheParentErasesStaleDrawingOfATransparentChild) {
+TEST_F(GuiTest, ATransparentChildsRepaintShowsTheParentThrough) {
   auto dlg = makeDialog();
   auto da = dlg->DrawingArea();
   da->SetColorBG(rgb(0, 0, 255));
@@ -43,12 +43,12 @@ TEST_F(GuiTest, InvalidatingTheParentErasesStaleDrawingOfATransparentChild) {
   dispatchPending();
   ASSERT_EQ(pixelOf(*p, 1, 1), kBlack);
 
+  // Its Paint no longer draws the square. Its own repaint draws what lies behind it (the
+  // parent's background) first, so the old square goes; a direct Paint draws over it.
   p->squareColour = 0;
-  p->InvalidateRect();  // its own repaint fills nothing: the old square stays
-  dispatchPending();
-  EXPECT_EQ(pixelOf(*p, 1, 1), kBlack);
-
-  da->InvalidateRect();
+  p->Paint();
+  EXPECT_EQ(pixelOf(*p, 1, 1), kBlack) << "a direct Paint draws over what is there";
+  p->InvalidateRect();
   dispatchPending();
   EXPECT_EQ(pixelOf(*p, 1, 1), kBlue);
 }
@@ -80,9 +80,9 @@ TEST_F(GuiTest, ChildPositionsAreFromTheParentsLowerLeftCorner) {
   auto da = dlg->DrawingArea();
   auto outer = makeProbe(da, "outer", 20, 10, 100, 60);
   auto inner = makeProbe(outer, "inner", 5, 7, 10, 10);
-  EXPECT_EQ(outer->deviceRect(), (DeviceRect{20, 30, 100, 60}));
-  EXPECT_EQ(inner->deviceRect(), (DeviceRect{25, 73, 10, 10}));
-  EXPECT_EQ(inner->toLocal(Point{25, 17}), (Point{0, 0}));
+  EXPECT_EQ(WindowNode::of(*outer).deviceRect(), (DeviceRect{20, 30, 100, 60}));
+  EXPECT_EQ(WindowNode::of(*inner).deviceRect(), (DeviceRect{25, 73, 10, 10}));
+  EXPECT_EQ(WindowNode::of(*inner).toLocal(Point{25, 17}), (Point{0, 0}));
 }
 
 TEST_F(GuiTest, WildGeometryIsBoundedNotOverflowed) {
@@ -98,7 +98,7 @@ TEST_F(GuiTest, WildGeometryIsBoundedNotOverflowed) {
   p->SetSize(Size{-5, 1e18});
   dispatchPending();  // draws nothing outside the buffer, overflows nothing
   EXPECT_EQ(p->CurrentSize().w, 0);
-  EXPECT_TRUE(p->visibleRect().empty());
+  EXPECT_TRUE(WindowNode::of(*p).visibleRect().empty());
   dlg->SetSize(Size{0, 0});
   EXPECT_EQ(dlg->CurrentSize(), (Size{1, 1})) << "a native window keeps at least one pixel";
   dispatchPending();
@@ -113,7 +113,7 @@ TEST_F(GuiTest, ChildrenAreClippedToTheirParent) {
   dispatchPending();
   EXPECT_EQ(pixelOf(*inner, 5, 5), kGreen);
   EXPECT_EQ(pixelOf(*da, 35, 35), kRed) << "the part outside its parent is not drawn";
-  EXPECT_EQ(inner->visibleRect(), (DeviceRect{20, 70, 10, 10}));
+  EXPECT_EQ(WindowNode::of(*inner).visibleRect(), (DeviceRect{20, 70, 10, 10}));
 }
 
 TEST_F(GuiTest, SetSizePaintsOnceAtOnceAndRepaintsTheOldArea) {
@@ -146,11 +146,11 @@ TEST_F(GuiTest, HiddenChildrenNeitherPaintNorTakeInput) {
   p->Hide();
   dispatchPending();
   EXPECT_EQ(pixelOf(*da, 20, 20), kRed);
-  EXPECT_EQ(dlg->hitTest(Point{20, 20}), da.get());
+  EXPECT_EQ(WindowNode::of(*dlg).hitTest(Point{20, 20}), da.get());
   p->Show();
   dispatchPending();
   EXPECT_EQ(pixelOf(*da, 20, 20), kBlue);
-  EXPECT_EQ(dlg->hitTest(Point{20, 20}), p.get());
+  EXPECT_EQ(WindowNode::of(*dlg).hitTest(Point{20, 20}), p.get());
 }
 
 TEST_F(GuiTest, DestroyTakesTheChildrenAndLeavesTheDeviceSafe) {
@@ -229,7 +229,7 @@ TEST_F(GuiTest, OnlyChangedRectanglesArePresentedAllOfAFrameInOneCall) {
   p->InvalidateRect();
   dispatchPending();
   ASSERT_EQ(hb->presented().size(), 1u);
-  EXPECT_EQ(hb->presented()[0].rects, std::vector<DeviceRect>{p->deviceRect()});
+  EXPECT_EQ(hb->presented()[0].rects, std::vector<DeviceRect>{WindowNode::of(*p).deviceRect()});
   hb->clearPresented();
   dispatchPending();
   EXPECT_TRUE(hb->presented().empty()) << "nothing changed, nothing presented";
@@ -239,7 +239,7 @@ TEST_F(GuiTest, OnlyChangedRectanglesArePresentedAllOfAFrameInOneCall) {
   dispatchPending();
   ASSERT_EQ(hb->presented().size(), 1u) << "two changed places, one present";
   EXPECT_EQ(hb->presented()[0].window, dlg.get());
-  EXPECT_EQ(hb->presented()[0].rects, (std::vector<DeviceRect>{p->deviceRect(), q->deviceRect()}));
+  EXPECT_EQ(hb->presented()[0].rects, (std::vector<DeviceRect>{WindowNode::of(*p).deviceRect(), WindowNode::of(*q).deviceRect()}));
 }
 
 TEST_F(GuiTest, ResizingADialogRemakesItsBufferAndDrawingArea) {

@@ -13,6 +13,7 @@
 #include "controls/ShadowButton.h"
 #include "controls/ShadowText.h"
 #include "platform/backend/headless.h"
+#include "platform/gui/detail.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/runtime/runtime.h"
@@ -77,7 +78,7 @@ class GalleryRun {
   }
   GalleryRun& clickOn(std::function<WindowPtr(GalleryRun&)> which) {
     return then([which](GalleryRun& r) {
-      const DeviceRect d = which(r)->deviceRect();
+      const DeviceRect d = WindowNode::of(*which(r)).deviceRect();
       const int x = d.x + d.w / 2, y = d.y + d.h / 2;
       r.backend_.motion(*r.dialog(), x, y);
       r.backend_.click(*r.dialog(), x, y);
@@ -229,7 +230,7 @@ TEST(Gallery, TheBitmapButtonsShowTheirPictures) {
     // Inside the bevel and away from the caption each picture differs from the grey of an
     // empty button and from the red behind it.
     for (const char* caption : {"From Name", "From Resource"}) {
-      const DeviceRect d = r.captioned(caption)->deviceRect();
+      const DeviceRect d = WindowNode::of(*r.captioned(caption)).deviceRect();
       int distinct = 0;
       for (int x = d.x + 4; x < d.x + d.w - 4; x += 7) {
         const double p = r.pixel(x, d.y + 8);

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/detail.h"
 #include "bench/gallery_fixture.h"
 
 namespace qv {
@@ -49,7 +50,7 @@ struct Target {
 class Storm {
  public:
   explicit Storm(Gallery& g) : g_(g), rng_(20261211) {
-    for (auto& w : g.oDa->ChildList()) targets_.push_back({w, w->deviceRect()});
+    for (auto& w : g.oDa->ChildList()) targets_.push_back({w, WindowNode::of(*w).deviceRect()});
     button_ = g.control<ShadowButton>("Color");
     name_ = g.control<GraphicButton>("From Name");
     resource_ = g.control<GraphicButton>("From Resource");
@@ -316,7 +317,7 @@ TEST(Soak, PointerStormKeepsTheRulesLeavesNoStaleDrawingAndHoldsMemoryFlat) {
   std::vector<DeviceRect> buttons;
   for (auto& w : g.oDa->ChildList())
     if (auto a = std::dynamic_pointer_cast<ActiveText>(w)) {
-      const DeviceRect r = w->deviceRect();
+      const DeviceRect r = WindowNode::of(*w).deviceRect();
       const int m = static_cast<int>(a->Depth) + 2;
       buttons.push_back(DeviceRect{r.x - m, r.y - m, r.w + 2 * m, r.h + 2 * m});
     }

@@ -12,6 +12,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/backend/select.h"
 #include "errors/ErrorSys.h"
 #include "platform/draw/font.h"
 #include "platform/gui/app.h"

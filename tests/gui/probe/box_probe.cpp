@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "platform/backend/select.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/window.h"

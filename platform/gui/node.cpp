@@ -1,0 +1,146 @@
+// The window layer's record of a window: geometry, hit tests, backgrounds and the device
+// that presentation spaces draw through.
+#include <algorithm>
+#include <cmath>
+
+#include "platform/draw/colours.h"
+#include "platform/gui/app.h"
+#include "platform/gui/detail.h"
+
+namespace qv {
+
+namespace {
+
+int toPixels(double v) { return static_cast<int>(std::lround(v)); }
+
+double packRgba(const Rgba& c) {
+  auto ch = [](double v) { return static_cast<int>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); };
+  return 16777216.0 + ch(c.r) + 256.0 * ch(c.g) + 65536.0 * ch(c.b);
+}
+
+std::uint64_t& epoch() {
+  static std::uint64_t value = 0;
+  return value;
+}
+
+}  // namespace
+
+namespace gui_detail {
+void geometryChanged() { ++epoch(); }
+std::uint64_t geometryEpoch() { return epoch(); }
+}  // namespace gui_detail
+
+// ---- WindowDevice ----------------------------------------------------------------------
+
+cairo_surface_t* WindowDevice::surface() {
+  if (!w_ || !w_->isCreated()) return nullptr;
+  Window* top = WindowNode::of(*w_).top();
+  if (!top || !WindowNode::of(*top).topLevel || top->isDestroyed()) return nullptr;
+  return WindowNode::of(*top).surface;
+}
+
+DeviceRect WindowDevice::deviceRect() { return w_ ? WindowNode::of(*w_).deviceRect() : DeviceRect{}; }
+
+DeviceRect WindowDevice::clipRect() {
+  if (!w_) return DeviceRect{};
+  const WindowNode& node = WindowNode::of(*w_);
+  if (!node.painting && gui_detail::paintObserver().drewDirectly) gui_detail::paintObserver().drewDirectly(*w_);
+  return node.visibleRect();
+}
+
+void WindowDevice::markDirty(const DeviceRect& r) {
+  if (!surface()) return;
+  gui_detail::markDirty(*WindowNode::of(*w_).top(), r);
+}
+
+double WindowDevice::backdrop() {
+  return w_ ? WindowNode::of(*w_).backdropColour() : gui_detail::kLightGrey;
+}
+
+// ---- WindowNode ------------------------------------------------------------------------
+
+WindowNode::WindowNode(Window& w) : self(w), background(gui_detail::kLightGrey) {}
+
+Window* WindowNode::top() {
+  Window* w = &self;
+  while (!of(*w).topLevel) {
+    WindowPtr p = of(*w).parent.lock();
+    if (!p) break;
+    w = p.get();  // kept alive by its own parent or the top-level list
+  }
+  return w;
+}
+
+// Computed from the parent's answer, which is itself cached: a deep tree costs one step
+// per window, once per change of geometry.
+const WindowNode::Cached& WindowNode::geometry() const {
+  const bool reuse = repaintShortcuts().cacheGeometry;
+  if (reuse && cached_.epoch == gui_detail::geometryEpoch()) return cached_;
+  const int w = toPixels(size.w), h = toPixels(size.h);
+  WindowPtr p = topLevel ? nullptr : parent.lock();
+  if (!p) {
+    cached_.device = DeviceRect{0, 0, w, h};
+    cached_.visible = cached_.device;
+  } else {
+    const WindowNode& pn = of(*p);
+    const DeviceRect pr = pn.deviceRect();
+    cached_.device = DeviceRect{pr.x + toPixels(pos.x), pr.y + pr.h - toPixels(pos.y) - h, w, h};
+    cached_.visible = intersect(cached_.device, pn.visibleRect());
+  }
+  cached_.epoch = reuse ? gui_detail::geometryEpoch() : ~std::uint64_t{0};
+  return cached_;
+}
+
+DeviceRect WindowNode::deviceRect() const { return geometry().device; }
+DeviceRect WindowNode::visibleRect() const { return geometry().visible; }
+
+Window* WindowNode::hitTestDevice(int col, int row) {
+  // A top-level window takes the input its backend reports, shown or not.
+  if (!self.isCreated() || (!topLevel && !visible)) return nullptr;
+  const DeviceRect r = visibleRect();
+  if (col < r.x || row < r.y || col >= r.x + r.w || row >= r.y + r.h) return nullptr;
+  for (auto it = children.rbegin(); it != children.rend(); ++it) {
+    if (Window* hit = of(**it).hitTestDevice(col, row)) return hit;
+  }
+  return &self;
+}
+
+Window* WindowNode::hitTest(Point p) {
+  const DeviceRect r = deviceRect();
+  const int col = r.x + static_cast<int>(std::floor(p.x));
+  const int row = r.y + r.h - 1 - static_cast<int>(std::floor(p.y));
+  return hitTestDevice(col, row);
+}
+
+Point WindowNode::toLocal(Point topLevelPoint) const {
+  const DeviceRect r = deviceRect();
+  const Window* t = const_cast<WindowNode*>(this)->top();
+  const double topH = of(*t).size.h;
+  return Point{topLevelPoint.x - r.x, topLevelPoint.y - (toPixels(topH) - r.y - r.h)};
+}
+
+double WindowNode::backdropColour() const {
+  WindowPtr p = parent.lock();
+  const double behind = p ? of(*p).backdropColour() : gui_detail::kLightGrey;
+  if (background == colour_code::kNone) return behind;
+  if (background >= 16777216.0) return background;
+  return packRgba(resolveColour(background, behind));
+}
+
+void WindowNode::fillBackground(const DeviceRect& area) {
+  if (area.empty() || background == colour_code::kNone) return;
+  Window* t = top();
+  cairo_surface_t* s = of(*t).topLevel ? of(*t).surface : nullptr;
+  if (!s) return;
+  WindowPtr p = parent.lock();
+  const Rgba c = resolveColour(background, p ? of(*p).backdropColour() : gui_detail::kLightGrey);
+  cairo_t* cr = cairo_create(s);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
+  cairo_rectangle(cr, area.x, area.y, area.w, area.h);
+  cairo_fill(cr);
+  cairo_destroy(cr);
+  gui_detail::markDirty(*t, area);
+}
+
+}  // namespace qv
