@@ -343,7 +343,7 @@ bool SdlBackend::waitEvent(SDL_Event& e) {
     // is being destroyed on the first (an X error on a loaded server). Polling the
     // connection beside the end request needs no such message.
     if (SDL_PollEvent(&e)) return true;
-    if (endRequested() != EndRequest::None || !live()) return false;
+    if (endRequested() != EndRequest::NotAsked || !live()) return false;
     if (xfd < 0) {
       // Elsewhere, in slices short enough for an end request to be seen in time.
       if (SDL_WaitEventTimeout(&e, 100)) return true;

@@ -15,7 +15,7 @@ namespace qv {
 
 namespace {
 
-std::atomic<int> requested{static_cast<int>(EndRequest::None)};
+std::atomic<int> requested{static_cast<int>(EndRequest::NotAsked)};
 static_assert(std::atomic<int>::is_always_lock_free, "the flag is set from signal handlers");
 
 // The pipe is made once and kept for the life of the process: a handler may run at any
@@ -46,7 +46,7 @@ void drain() {
 }  // namespace
 
 void requestEnd(EndRequest why) noexcept {
-  int none = static_cast<int>(EndRequest::None);
+  int none = static_cast<int>(EndRequest::NotAsked);
   requested.compare_exchange_strong(none, static_cast<int>(why));
   if (kWakeWrite >= 0) {
     const int saved = errno;
@@ -63,7 +63,7 @@ int endRequestFd() noexcept { return wakePipe().read; }
 
 void honourEndRequest() {
   switch (endRequested()) {
-    case EndRequest::None: return;
+    case EndRequest::NotAsked: return;
     case EndRequest::Signal: break;
     case EndRequest::DisplayLost:
       if (ERRORLEVEL() == 0) ERRORLEVEL(1);
@@ -73,7 +73,7 @@ void honourEndRequest() {
 }
 
 void clearEndRequest() noexcept {
-  requested.store(static_cast<int>(EndRequest::None));
+  requested.store(static_cast<int>(EndRequest::NotAsked));
   drain();
 }
 

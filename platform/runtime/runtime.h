@@ -135,7 +135,7 @@ void runExitProcedures();
 // started) ask the program to end; so does a window system that lost its display. The
 // event loops honour the request: they quit, so that every loop ends and the exit
 // procedures run.
-enum class EndRequest { None, Signal, DisplayLost };
+enum class EndRequest { NotAsked, Signal, DisplayLost };
 // Records the request (the first one stands) and wakes endRequestFd. Safe in a signal
 // handler.
 void requestEnd(EndRequest why) noexcept;

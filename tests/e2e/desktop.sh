@@ -5,12 +5,13 @@
 #    corner at the work area's (also beside a panel, under openbox);
 #  - closing as a user does (Alt+F4 under openbox): exit code 0, nothing on stderr;
 #  - a box opened, the main window clicked and sent a close request: the box stays in
-#    front and is answered from the keyboard;
+#    front, is answered from the keyboard, and what it covered is shown again;
 #  - a hover in a window without the focus: the capture is had, and leaving the window
 #    takes the hover look away;
 #  - SIGTERM, SIGINT and SIGHUP, idle and with a box open: exit code 0 within a second,
 #    the exit procedures run;
-#  - a window without a close command; a window that cannot be opened; a lost display.
+#  - a window without a close command; an X protocol error the program survives; a window
+#    that cannot be opened; a lost display.
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
 build=$(cd "${1:?usage: desktop.sh BUILD-DIR}" && pwd)
@@ -110,6 +111,8 @@ kill -0 "$E2E_APP_PID" || e2e_fail "a close request for the blocked window ended
 xdotool key Return
 sleep 0.5
 grep -qx "box: gallery | Selected | OK -> 1" "$work/out.txt" || e2e_fail "the box was not answered: $(cat "$work/out.txt")"
+# The X server lost what the box covered: exactly that comes back.
+e2e_expect_pixel "$win" 450 280 255,0,0 "the place the box covered is shown again"
 e2e_close "$win"
 ended 0 5000 "box answered, then closed"
 quiet "box answered"
@@ -175,6 +178,20 @@ kill -0 "$E2E_APP_PID" || e2e_fail "closing as a user does closed a window witho
 grep -q "^closed$" "$work/out.txt" && e2e_fail "the probe saw a close request"
 kill -TERM "$E2E_APP_PID"
 ended 0 1000 "SIGTERM, no close command"
+
+# ---- an X protocol error -------------------------------------------------------------------
+# The probe sends an event to a window it has closed: the error is reported in one line,
+# naming the window, and the program goes on.
+start_probe --x-error
+for _ in $(seq 1 50); do grep -q "^sent to a closed window$" "$work/out.txt" && break; sleep 0.1; done
+grep -q "^sent to a closed window$" "$work/out.txt" || e2e_fail "the probe sent nothing: $(cat "$work/out.txt" "$work/err.txt")"
+kill -0 "$E2E_APP_PID" || e2e_fail "an X protocol error ended the program"
+cat "$work/err.txt"
+[ "$(wc -l <"$work/err.txt")" = 1 ] &&
+  grep -q '^X error (the program goes on): BadWindow .*, request X_SendEvent, resource 0x[0-9a-f]* (the window "Short-lived", already closed)$' "$work/err.txt" ||
+  e2e_fail "the X error was not reported as expected"
+e2e_close "$pwin"
+ended 0 5000 "closed after an X error"
 
 # ---- a window that cannot be opened --------------------------------------------------------
 # SDL then finds no visual for the window and refuses it.

@@ -4,15 +4,25 @@
 //   - a hover field (columns 20-119, rows 20-79): on entering it asks for the mouse
 //     capture and prints the answer; a motion outside while it hovers prints where;
 //   - a box field (columns 200-299, rows 20-79): a click opens the box "Probe box".
-// Arguments: --no-sysmenu (the dialog has no close command), --box (the box opens at once).
+// Arguments: --no-sysmenu (the dialog has no close command), --box (the box opens at once),
+// --x-error (a window "Short-lived" is opened and closed, then the probe sends it an event
+// through SDL's connection: an X protocol error about a closed window, which the program
+// is to survive).
 #include <cstdio>
 #include <cstring>
 #include <string>
 
+#include "platform/backend/sdl.h"
+#include "platform/backend/select.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/runtime.h"
+
+// Last: Xlib's macros and its Window type would otherwise reach the platform's headers.
+#include <SDL.h>
+#include <SDL_syswm.h>
+#include <X11/Xlib.h>
 
 namespace {
 
@@ -53,6 +63,30 @@ class BoxField : public QvpStatic {
 
 bool sysmenu = true;
 bool boxAtOnce = false;
+bool provokeXError = false;
+
+// Sends a client message to a window after it was closed, as a late wake-up would.
+void sendToClosedWindow() {
+  auto shortLived = New<QvpDialog>(nullptr, nullptr, Value::array({400, 0}), Value::array({100, 50}));
+  shortLived->title = "Short-lived";
+  shortLived->Create();
+  shortLived->Show();
+  auto* sdl = dynamic_cast<SdlBackend*>(&backend());
+  SDL_Window* w = sdl ? sdl->nativeWindow(*shortLived) : nullptr;
+  SDL_SysWMinfo info;
+  SDL_VERSION(&info.version);
+  if (!w || !SDL_GetWindowWMInfo(w, &info) || info.subsystem != SDL_SYSWM_X11) return;
+  Display* display = info.info.x11.display;
+  const ::Window gone = info.info.x11.window;
+  shortLived->Destroy();
+  XEvent e{};
+  e.xclient.type = ClientMessage;
+  e.xclient.window = gone;
+  e.xclient.format = 8;
+  XSendEvent(display, gone, False, NoEventMask, &e);
+  XSync(display, False);
+  say("sent to a closed window");
+}
 
 Value probeMain() {
   auto dlg = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({320, 200}));
@@ -69,6 +103,7 @@ Value probeMain() {
   dlg->Show();
   SETAPPFOCUS(dlg);
   say("ready");
+  if (provokeXError) sendToClosedWindow();
   if (boxAtOnce) boxField->lbUp(Value::array({1, 1}));
 
   int code = 0;
@@ -77,7 +112,7 @@ Value probeMain() {
     ObjectPtr target;
     code = APPEVENT(mp1, mp2, target);
     if (!target) break;
-    std::static_pointer_cast<Window>(target)->handleEvent(code, mp1, mp2);
+    std::static_pointer_cast<qv::Window>(target)->handleEvent(code, mp1, mp2);
   }
   say("closed");
   dlg->Destroy();
@@ -90,6 +125,7 @@ int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     if (!std::strcmp(argv[i], "--no-sysmenu")) sysmenu = false;
     else if (!std::strcmp(argv[i], "--box")) boxAtOnce = true;
+    else if (!std::strcmp(argv[i], "--x-error")) provokeXError = true;
   }
   std::string why;
   auto b = makeDefaultBackend(false, &why);
