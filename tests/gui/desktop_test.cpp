@@ -182,7 +182,7 @@ TEST_F(GuiTest, ABackendThatReportsNoLeavingKeepsTheRefusal) {
   hb->setCaptureFails(true);
   hb->motion(*dlg, 30, 70);
   dispatchPending();
-  EXPECT_FALSE(p->CaptureMouse(true)) << "the Parts' fallback: hover without the capture";
+  EXPECT_FALSE(p->CaptureMouse(true)) << "ActiveText's fallback: hover without the capture";
 }
 
 TEST_F(GuiTest, AHeldKeyDoesNotAnswerABoxOnlyAFreshPressDoes) {
