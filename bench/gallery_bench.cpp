@@ -69,6 +69,16 @@ BENCHMARK(BM_HoverShadowButton)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HoverGraphicButton)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HoverActiveText)->Unit(benchmark::kMicrosecond);
 
+// One ShadowButton's own Paint in its normal look: bevel, shaded rounded body, caption.
+void BM_ShadowButtonPaint(benchmark::State& state) {
+  Gallery& g = gallery();
+  rest(g);
+  auto c = g.control<qv::ShadowButton>("Color");
+  for (auto _ : state) c->Paint();
+  g.settle();
+}
+BENCHMARK(BM_ShadowButtonPaint)->Unit(benchmark::kMicrosecond);
+
 // A motion inside a control that already shows its hover look, through the event query
 // and handleEvent: the path that must do nothing.
 void BM_MotionInsideHover(benchmark::State& state) {

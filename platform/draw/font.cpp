@@ -2,10 +2,12 @@
 
 #include <pango/pangocairo.h>
 
-#include <atomic>
 #include <cctype>
 #include <cmath>
 #include <cstdlib>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 
 #include "platform/draw/draw_util.h"
 #include "platform/draw/text_context.h"
@@ -18,7 +20,17 @@ namespace {
 constexpr double kMaxPoints = 1000;
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
-std::atomic<unsigned> fontGenerations{0};
+// One number for each description ever made: fonts with equal descriptions lay text out
+// alike, so they share their cached layouts.
+unsigned layoutKeyOf(const PangoFontDescription* d) {
+  static std::mutex lock;
+  static std::unordered_map<std::string, unsigned> keys;
+  char* text = pango_font_description_to_string(d);
+  std::string name = text ? text : "";
+  g_free(text);
+  std::lock_guard<std::mutex> hold(lock);
+  return keys.emplace(name, static_cast<unsigned>(keys.size() + 1)).first->second;
+}
 
 std::string trimmed(const std::string& s) {
   std::size_t b = s.find_first_not_of(" \t");
@@ -107,14 +119,14 @@ bool QvpFont::Configure(const Value& compoundName) {
   if (desc_) pango_font_description_free(desc_);
   desc_ = describe(*parsed);
   name_ = compoundName.text();
-  generation_ = ++fontGenerations;
+  layoutKey_ = layoutKeyOf(desc_);
   return true;
 }
 
 void QvpFont::Destroy() {
   if (desc_) pango_font_description_free(desc_);
   desc_ = nullptr;
-  generation_ = ++fontGenerations;
+  layoutKey_ = 0;
 }
 
 std::string QvpFont::CompoundName() const { return name_; }
@@ -122,7 +134,7 @@ const PangoFontDescription* QvpFont::description() const { return desc_; }
 double QvpFont::pixelSize() const {
   return desc_ ? pango_font_description_get_size(desc_) / static_cast<double>(PANGO_SCALE) : 0;
 }
-unsigned QvpFont::generation() const { return generation_; }
+unsigned QvpFont::layoutKey() const { return layoutKey_; }
 
 std::string QvpFont::faceName() const {
   if (!desc_) return {};

@@ -39,9 +39,9 @@ class QvpFont : public Object {
   // pixels); null before Create.
   const PangoFontDescription* description() const;
   double pixelSize() const;
-  // Changes on each successful Create or Configure and is never shared by two fonts, so
-  // caches of text layouts can tell.
-  unsigned generation() const;
+  // Names the description for caches of text layouts: equal for fonts with equal
+  // descriptions, different otherwise; 0 without one.
+  unsigned layoutKey() const;
   // The face fontconfig chose for the description, e.g. "Liberation Sans Bold"; "" before
   // Create.
   std::string faceName() const;
@@ -51,7 +51,7 @@ class QvpFont : public Object {
  private:
   std::string name_;
   PangoFontDescription* desc_ = nullptr;
-  unsigned generation_ = 0;
+  unsigned layoutKey_ = 0;
 };
 using QvpFontPtr = std::shared_ptr<QvpFont>;
 

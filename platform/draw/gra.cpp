@@ -6,6 +6,7 @@
 #include <numbers>
 
 #include "platform/draw/draw_util.h"
+#include "platform/draw/shape_cache.h"
 
 namespace qv {
 
@@ -109,19 +110,41 @@ bool GRABOX(const Value& psValue, Point from, Point to, int style, double hRadiu
   double y1 = std::clamp(std::min(from.y, to.y), b.y1, b.y2);
   double y2 = std::clamp(std::max(from.y, to.y), b.y1, b.y2);
   cairo_t* c = cr.get();
+  cairo_surface_t* surface = ps->drawingSurface();
+  const DeviceRect clip = ps->drawingClip();
+  const Point middle{(x1 + x2) / 2, (y1 + y2) / 2};
+  const double reach = std::hypot(x2 - x1, y2 - y1) / 2 + ps->lineWidth() + 1;
   if (style & kGraFill) {
     // The fill covers the pixels of both corners: their edges lie half a pixel out.
-    roundedRect(c, x1 - 0.5, y1 - 0.5, x2 + 0.5, y2 + 0.5, rx > 0 ? rx + 0.5 : 0,
-                ry > 0 ? ry + 0.5 : 0);
-    setSourceColour(c, areaColour, ps->backdrop());
-    cairo_fill(c);
+    const double fx = rx > 0 ? rx + 0.5 : 0, fy = ry > 0 ? ry + 0.5 : 0;
+    auto fill = [&](cairo_t* t) { roundedRect(t, x1 - 0.5, y1 - 0.5, x2 + 0.5, y2 + 0.5, fx, fy); };
+    const Rgba colour = resolveColour(areaColour, ps->backdrop());
+    ShapeKey key;
+    for (double v : {1.0, x1, y1, x2, y2, fx, fy}) key.add(v);
+    const bool done = (fx == 0 || fy == 0)
+                          ? fillRectExactly(c, surface, x1 - 0.5, y1 - 0.5, x2 + 0.5, y2 + 0.5, colour, clip)
+                          : drawShapeExactly(c, surface, key, middle, reach, fill, false, colour, clip);
+    if (!done) {
+      setSourceColour(c, areaColour, ps->backdrop());
+      fill(c);
+      cairo_fill(c);
+    }
   }
   if (style & kGraOutline) {
-    roundedRect(c, x1, y1, x2, y2, rx, ry);
-    cairo_set_line_width(c, ps->lineWidth());
-    cairo_set_line_join(c, CAIRO_LINE_JOIN_MITER);
-    setSourceColour(c, lineColour, ps->backdrop());
-    cairo_stroke(c);
+    const double width = ps->lineWidth();
+    auto outline = [&](cairo_t* t) {
+      roundedRect(t, x1, y1, x2, y2, rx, ry);
+      cairo_set_line_width(t, width);
+      cairo_set_line_join(t, CAIRO_LINE_JOIN_MITER);
+    };
+    ShapeKey key;
+    for (double v : {2.0, x1, y1, x2, y2, rx, ry, width}) key.add(v);
+    if (!drawShapeExactly(c, surface, key, middle, reach, outline, true, resolveColour(lineColour, ps->backdrop()),
+                          clip)) {
+      setSourceColour(c, lineColour, ps->backdrop());
+      outline(c);
+      cairo_stroke(c);
+    }
   }
   DeviceRect dirty = deviceExtents(c, x1 - 1, y1 - 1, x2 + 1, y2 + 1);
   cr.reset();
@@ -148,20 +171,26 @@ bool GRALINE(const Value& psValue, std::optional<Point> from, Point to) {
   if (!clipSegment(a, b, windowBounds(*ps, 2 + width))) return true;
   cairo_t* c = cr.get();
   cairo_new_path(c);
-  if (a == b) {
-    // Cairo strokes nothing for a zero-length segment; the point is still a pixel.
-    cairo_rectangle(c, a.x - width / 2, a.y - width / 2, width, width);
-    setSourceColour(c, colour, ps->backdrop());
-    cairo_fill(c);
+  if (a.x == b.x || a.y == b.y) {
+    // Along an axis the stroke, square caps included, is exactly this rectangle. A
+    // zero-length segment (which Cairo would not stroke at all) is still its one pixel.
+    const double x1 = std::min(a.x, b.x) - width / 2, y1 = std::min(a.y, b.y) - width / 2;
+    const double x2 = std::max(a.x, b.x) + width / 2, y2 = std::max(a.y, b.y) + width / 2;
+    if (!fillRectExactly(c, ps->drawingSurface(), x1, y1, x2, y2, resolveColour(colour, ps->backdrop()),
+                         ps->drawingClip())) {
+      setSourceColour(c, colour, ps->backdrop());
+      cairo_rectangle(c, x1, y1, x2 - x1, y2 - y1);
+      cairo_fill(c);
+    }
   } else {
+    setSourceColour(c, colour, ps->backdrop());
     cairo_move_to(c, a.x, a.y);
     cairo_line_to(c, b.x, b.y);
+    cairo_set_line_width(c, width);
+    // Square caps reach half a pixel past each end, so both end pixels are drawn.
+    cairo_set_line_cap(c, CAIRO_LINE_CAP_SQUARE);
+    cairo_stroke(c);
   }
-  cairo_set_line_width(c, width);
-  // Square caps reach half a pixel past each end, so both end pixels are drawn.
-  cairo_set_line_cap(c, CAIRO_LINE_CAP_SQUARE);
-  setSourceColour(c, colour, ps->backdrop());
-  cairo_stroke(c);
   DeviceRect dirty = deviceExtents(c, std::min(a.x, b.x) - width, std::min(a.y, b.y) - width,
                                    std::max(a.x, b.x) + width, std::max(a.y, b.y) + width);
   cr.reset();
@@ -201,17 +230,26 @@ bool GRAARC(const Value& psValue, Point centre, double radius, const Value& shap
   auto cr = ps->beginDrawing();
   if (!cr) return true;
   cairo_t* c = cr.get();
-  cairo_new_path(c);
-  // The window's user space has y up, so increasing angles run counter-clockwise.
-  if (a1 >= a0) {
-    cairo_arc(c, centre.x, centre.y, radius, a0, a1);
-  } else {
-    cairo_arc_negative(c, centre.x, centre.y, radius, a0, a1);
+  const double width = ps->lineWidth();
+  auto arc = [&](cairo_t* t) {
+    cairo_new_path(t);
+    // The window's user space has y up, so increasing angles run counter-clockwise.
+    if (a1 >= a0) {
+      cairo_arc(t, centre.x, centre.y, radius, a0, a1);
+    } else {
+      cairo_arc_negative(t, centre.x, centre.y, radius, a0, a1);
+    }
+    cairo_set_line_width(t, width);
+    cairo_set_line_cap(t, CAIRO_LINE_CAP_SQUARE);
+  };
+  ShapeKey key;
+  for (double v : {3.0, centre.x, centre.y, radius, a0, a1, width}) key.add(v);
+  if (!drawShapeExactly(c, ps->drawingSurface(), key, centre, radius + width + 1, arc, true,
+                        resolveColour(colour, ps->backdrop()), ps->drawingClip())) {
+    setSourceColour(c, colour, ps->backdrop());
+    arc(c);
+    cairo_stroke(c);
   }
-  cairo_set_line_width(c, ps->lineWidth());
-  cairo_set_line_cap(c, CAIRO_LINE_CAP_SQUARE);
-  setSourceColour(c, colour, ps->backdrop());
-  cairo_stroke(c);
   double r = radius + ps->lineWidth() + 1;
   DeviceRect dirty = deviceExtents(c, centre.x - r, centre.y - r, centre.x + r, centre.y + r);
   cr.reset();

@@ -84,6 +84,9 @@ struct QvpPresSpace::State {
     DeviceRect window, clip;
     bool inUse = false;
   } context;
+  // The surface and clip of the context handed out last (see drawingSurface).
+  cairo_surface_t* drawingSurface = nullptr;
+  DeviceRect drawingClip;
   void dropContext() {
     if (context.cr) cairo_destroy(context.cr);
     context = {};
@@ -368,6 +371,8 @@ std::shared_ptr<cairo_t> QvpPresSpace::beginDrawing() {
   }
   clip = intersect(clip, window);
   if (clip.empty()) return nullptr;
+  state_->drawingSurface = surface;
+  state_->drawingClip = clip;
 
   auto& ctx = state_->context;
   if (!contextReuse() || ctx.inUse) {
@@ -395,12 +400,15 @@ std::shared_ptr<cairo_t> QvpPresSpace::beginDrawing() {
   });
 }
 
+// Whoever reads the back buffer's pixels (presenting, a screenshot) flushes it first.
 void QvpPresSpace::endDrawing(const DeviceRect& dirty) {
   if (!state_->device) return;
-  if (cairo_surface_t* surface = state_->device->surface()) cairo_surface_flush(surface);
   DeviceRect r = intersect(dirty, state_->device->clipRect());
   if (!r.empty()) state_->device->markDirty(r);
 }
+
+cairo_surface_t* QvpPresSpace::drawingSurface() const { return state_->drawingSurface; }
+DeviceRect QvpPresSpace::drawingClip() const { return state_->drawingClip; }
 
 double QvpPresSpace::backdrop() const {
   return state_->device ? state_->device->backdrop() : kDefaultBackground;

@@ -90,6 +90,10 @@ class QvpPresSpace : public Object {
   // dirty.
   std::shared_ptr<cairo_t> beginDrawing();
   void endDrawing(const DeviceRect& dirty);
+  // The back buffer and the clip (back-buffer pixels) of the context beginDrawing handed
+  // out last.
+  cairo_surface_t* drawingSurface() const;
+  DeviceRect drawingClip() const;
   double backdrop() const;
 
  private:

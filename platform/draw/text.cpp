@@ -65,8 +65,7 @@ struct Laid {
 };
 
 // Captions are few and drawn again and again: keep their layouts. The cache is keyed by
-// the font's generation (unique per font configuration) and the text, and is simply
-// emptied when it grows large.
+// the font's description and the text, and is simply emptied when it grows large.
 constexpr std::size_t kMaxCachedLayouts = 512;
 std::unordered_map<std::string, std::unique_ptr<Laid>>& layoutCache() {
   static std::unordered_map<std::string, std::unique_ptr<Laid>> cache;
@@ -76,7 +75,7 @@ std::unordered_map<std::string, std::unique_ptr<Laid>>& layoutCache() {
 const Laid& layoutFor(const QvpPresSpace& ps, const std::string& text) {
   QvpFontPtr font = ps.currentFont();
   const PangoFontDescription* desc = font ? font->description() : nullptr;
-  unsigned generation = desc ? font->generation() : 0;
+  unsigned generation = desc ? font->layoutKey() : 0;
   if (!desc) desc = defaultFontDescription();
 
   std::string key = std::to_string(generation);

@@ -344,8 +344,14 @@ void dropRepaintsCoveredBy(const RepaintScope& done) {
   while (!s.paints.empty()) {
     const PendingPaint& q = s.paints.front();
     WindowPtr t = q.window.lock();
+    // After a whole repaint of its root the region a part grows to lies inside it anyway.
+    const bool doneWhole = done.region == WindowNode::of(*done.root).visibleRect();
     RepaintScope scope;
-    if (t && t->isCreated()) scope = repaintScope(*t, q.whole ? std::nullopt : std::optional<DeviceRect>(q.part));
+    if (t && t->isCreated()) {
+      const std::optional<DeviceRect> part = q.whole ? std::nullopt : std::optional<DeviceRect>(q.part);
+      scope = repaintScope(*t, part, false);
+      if (!doneWhole || scope.root != done.root) scope = repaintScope(*t, part);
+    }
     if (!covers(done, scope)) break;
     s.paints.pop_front();
   }

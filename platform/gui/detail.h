@@ -36,7 +36,8 @@ class WindowDevice : public Device {
 
 // The window layer's record of one window: its place in the tree and in its top-level
 // window's back buffer, its background, and how it is repainted and hit. Geometry answers
-// are cached until anything in the tree moves (gui_detail::geometryChanged).
+// and backdrops are cached until anything in the tree moves or changes a background
+// (gui_detail::geometryChanged).
 struct WindowNode {
   explicit WindowNode(Window& w);
   static WindowNode& of(Window& w) { return *w.node_; }
@@ -87,6 +88,8 @@ struct WindowNode {
   struct Cached {
     std::uint64_t epoch = ~std::uint64_t{0};
     DeviceRect device, visible;
+    Window* top = nullptr;
+    double backdrop = 0;
   };
   const Cached& geometry() const;
   mutable Cached cached_;
@@ -106,7 +109,8 @@ WindowPtr findTopLevel(const Window* w);  // null unless `w` is a live top-level
 void forgetWindow(Window* w);
 
 // Anything that moves a window's region (a size, a position, a window made or destroyed)
-// calls this, so that cached geometry is computed afresh.
+// or changes a background calls this, so that cached geometry and backdrops are computed
+// afresh.
 void geometryChanged();
 std::uint64_t geometryEpoch();
 
@@ -121,7 +125,9 @@ struct RepaintScope {
   Window* root = nullptr;
   DeviceRect region;
 };
-RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part);
+// Without `grow`, a part stays the part asked for (the region a repaint of the whole root
+// covers anyway).
+RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part, bool grow = true);
 // For tests: told of every repaint (the window it drew from and the pixels) and of every
 // drawing into a window outside a repaint (a control painting itself at once).
 struct PaintObserver {

@@ -61,15 +61,7 @@ double WindowDevice::backdrop() {
 
 WindowNode::WindowNode(Window& w) : self(w), background(gui_detail::kLightGrey) {}
 
-Window* WindowNode::top() {
-  Window* w = &self;
-  while (!of(*w).topLevel) {
-    WindowPtr p = of(*w).parent.lock();
-    if (!p) break;
-    w = p.get();  // kept alive by its own parent or the top-level list
-  }
-  return w;
-}
+Window* WindowNode::top() { return geometry().top; }
 
 // Computed from the parent's answer, which is itself cached: a deep tree costs one step
 // per window, once per change of geometry.
@@ -78,15 +70,22 @@ const WindowNode::Cached& WindowNode::geometry() const {
   if (reuse && cached_.epoch == gui_detail::geometryEpoch()) return cached_;
   const int w = toPixels(size.w), h = toPixels(size.h);
   WindowPtr p = topLevel ? nullptr : parent.lock();
+  const double behind = p ? of(*p).backdropColour() : gui_detail::kLightGrey;
   if (!p) {
     cached_.device = DeviceRect{0, 0, w, h};
     cached_.visible = cached_.device;
+    cached_.top = &self;
   } else {
     const WindowNode& pn = of(*p);
     const DeviceRect pr = pn.deviceRect();
     cached_.device = DeviceRect{pr.x + toPixels(pos.x), pr.y + pr.h - toPixels(pos.y) - h, w, h};
     cached_.visible = intersect(cached_.device, pn.visibleRect());
+    // Kept alive by its own parent or the top-level list.
+    cached_.top = const_cast<WindowNode&>(pn).top();
   }
+  if (background == colour_code::kNone) cached_.backdrop = behind;
+  else if (background >= 16777216.0) cached_.backdrop = background;
+  else cached_.backdrop = packRgba(resolveColour(background, behind));
   cached_.epoch = reuse ? gui_detail::geometryEpoch() : ~std::uint64_t{0};
   return cached_;
 }
@@ -119,13 +118,7 @@ Point WindowNode::toLocal(Point topLevelPoint) const {
   return Point{topLevelPoint.x - r.x, topLevelPoint.y - (toPixels(topH) - r.y - r.h)};
 }
 
-double WindowNode::backdropColour() const {
-  WindowPtr p = parent.lock();
-  const double behind = p ? of(*p).backdropColour() : gui_detail::kLightGrey;
-  if (background == colour_code::kNone) return behind;
-  if (background >= 16777216.0) return background;
-  return packRgba(resolveColour(background, behind));
-}
+double WindowNode::backdropColour() const { return geometry().backdrop; }
 
 void WindowNode::fillBackground(const DeviceRect& area) {
   if (area.empty() || background == colour_code::kNone) return;

@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/draw/colours.h"
+#include "platform/draw/shape_cache.h"
 #include "platform/gui/app.h"
 #include "platform/gui/detail.h"
 #include "platform/runtime/error.h"
@@ -72,7 +73,8 @@ void paintPart(Window& w, const DeviceRect& part) {
 // The part grown until every child it touches lies inside it: a child is drawn whole,
 // over a background that must be fresh under all of it.
 DeviceRect grownOverChildren(const WindowNode& node, DeviceRect part) {
-  for (bool grown = true; grown;) {
+  const DeviceRect whole = node.visibleRect();
+  for (bool grown = true; grown && !(part == whole);) {
     grown = false;
     for (const auto& c : node.children) {
       const WindowNode& cn = WindowNode::of(*c);
@@ -93,6 +95,7 @@ RepaintShortcuts repaintShortcuts() { return shortcuts(); }
 void setRepaintShortcuts(const RepaintShortcuts& s) {
   shortcuts() = s;
   setDrawingContextReuse(s.reuseDrawingContext);
+  setShapeCache(s.cacheShapes);
   gui_detail::geometryChanged();
 }
 
@@ -101,7 +104,7 @@ namespace gui_detail {
 void setPaintObserver(PaintObserver o) { observer() = std::move(o); }
 const PaintObserver& paintObserver() { return observer(); }
 
-RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part) {
+RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part, bool grow) {
   if (!showsItself(WindowNode::of(w))) return {};
   DeviceRect region = WindowNode::of(w).visibleRect();
   if (part) region = intersect(region, *part);
@@ -119,7 +122,7 @@ RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part) {
     root = p.get();
   }
   const WindowNode& node = WindowNode::of(*root);
-  if (isPlainStatic(*root) && !(region == node.visibleRect())) region = grownOverChildren(node, region);
+  if (grow && isPlainStatic(*root) && !(region == node.visibleRect())) region = grownOverChildren(node, region);
   return {root, region};
 }
 

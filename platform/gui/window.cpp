@@ -134,6 +134,7 @@ double Window::SetColorBG() { return node_->background; }
 double Window::SetColorBG(double colour) {
   double previous = node_->background;
   node_->background = colour;
+  gui_detail::geometryChanged();
   if (isCreated()) postPaint(sharedOf(this));
   return previous;
 }

@@ -49,7 +49,7 @@ TEST(Font, BadNamesRaiseAClearErrorAndKeepTheFont) {
   };
   auto font = QvpFont::New();
   ASSERT_TRUE(font->Create(Value("16.Arial Bold")));
-  unsigned generation = font->generation();
+  unsigned key = font->layoutKey();
   for (const Case& c : cases) {
     ErrorRecorder errors;
     EXPECT_FALSE(font->Configure(c.name));
@@ -60,7 +60,7 @@ TEST(Font, BadNamesRaiseAClearErrorAndKeepTheFont) {
   }
   EXPECT_EQ(font->CompoundName(), "16.Arial Bold");
   EXPECT_EQ(font->faceName(), "Liberation Sans Bold");
-  EXPECT_EQ(font->generation(), generation);
+  EXPECT_EQ(font->layoutKey(), key);
 }
 
 TEST(Font, ParsesSizeFaceAndStyles) {
@@ -77,14 +77,19 @@ TEST(Font, ParsesSizeFaceAndStyles) {
   EXPECT_EQ(italicOnly->family, "Arial");
 }
 
-TEST(Font, ConfigureGivesANewGeneration) {
+TEST(Font, FontsOfOneDescriptionShareTheirLayouts) {
   auto a = QvpFont::New(), b = QvpFont::New();
   a->Create(Value("16.Arial"));
   b->Create(Value("16.Arial"));
-  EXPECT_NE(a->generation(), b->generation());
-  unsigned before = a->generation();
+  EXPECT_EQ(a->layoutKey(), b->layoutKey());
   a->Configure(Value("20.Arial"));
-  EXPECT_NE(a->generation(), before);
+  EXPECT_NE(a->layoutKey(), b->layoutKey());
+  a->Configure(Value("16.Arial Bold"));
+  EXPECT_NE(a->layoutKey(), b->layoutKey());
+  a->Configure(Value("16.Arial"));
+  EXPECT_EQ(a->layoutKey(), b->layoutKey());
+  a->Destroy();
+  EXPECT_EQ(a->layoutKey(), 0u);
 }
 
 // ---- text boxes --------------------------------------------------------------------------

@@ -92,12 +92,14 @@ std::vector<std::uint64_t> play(const RepaintShortcuts& shortcuts, std::vector<s
 
 TEST_F(GuiTest, ShortcutsLeaveTheLiteralRepaintsPicturesAfterEveryChange) {
   std::vector<std::string> steps;
-  const auto literal = play({false, false, false}, &steps);
+  const auto literal = play({false, false, false, false}, &steps);
   // Each shortcut alone, then all together.
-  const RepaintShortcuts runs[] = {{true, false, false}, {false, true, false}, {false, false, true}, {}};
+  const RepaintShortcuts runs[] = {
+      {true, false, false, false}, {false, true, false, false}, {false, false, true, false}, {false, false, false, true}, {}};
   for (const auto& r : runs) {
     SCOPED_TRACE(std::string("geometry ") + (r.cacheGeometry ? "kept" : "afresh") + ", context " +
-                 (r.reuseDrawingContext ? "kept" : "afresh") + ", paint once " + (r.paintOnce ? "on" : "off"));
+                 (r.reuseDrawingContext ? "kept" : "afresh") + ", paint once " + (r.paintOnce ? "on" : "off") +
+                 ", shapes " + (r.cacheShapes ? "kept" : "drawn"));
     const auto fast = play(r, nullptr);
     ASSERT_EQ(literal.size(), fast.size());
     for (std::size_t i = 0; i < literal.size(); ++i)

@@ -168,7 +168,7 @@ struct Resting {
 };
 
 StormRun play(const std::vector<Action>& storm, const Resting& resting, bool shortcuts, long stopAt = -1) {
-  setRepaintShortcuts(shortcuts ? RepaintShortcuts{} : RepaintShortcuts{false, false, false});
+  setRepaintShortcuts(shortcuts ? RepaintShortcuts{} : RepaintShortcuts{false, false, false, false});
   StormRun run;
   Gallery g(QV_SAMPLE_DIR);
   g.state.oDlg->close = Value::callback([](std::vector<Value>&) {

@@ -151,10 +151,7 @@ class Storm {
   // A press comes after two moves to its place, as a real pointer gives: the first may
   // only tell the control that held the capture that the pointer left, the second lets
   // the control under it take the hover state and the capture. Not on a control's left
-  // column or bottom row either, which Motion counts as outside. A press without the
-  // capture (right after a single jump, or on those pixels) never sees a release made
-  // elsewhere and leaves the control pressed: a known gap of the press rules, reported,
-  // and not what this storm is about.
+  // column or bottom row either, which Motion counts as outside.
   void down() {
     int x = pick(800), y = pick(600);
     for (auto& t : targets_) {
@@ -309,25 +306,12 @@ TEST(Soak, PointerStormKeepsTheRulesLeavesNoStaleDrawingAndHoldsMemoryFlat) {
   g.settle();
   const auto fresh = pixels(g);
   ASSERT_EQ(seen.size(), fresh.size());
-  // A control switched off by a sibling or by the focus loss keeps the look of that one
-  // repaint, drawn over its hover look without the parent's background, until the parent
-  // repaints it (the rules say so for the buttons; the captions do the same). So the
-  // active controls, with the margin their hover shadow and size take, are left out;
-  // the background and the plain captions must match.
-  std::vector<DeviceRect> buttons;
-  for (auto& w : g.oDa->ChildList())
-    if (auto a = std::dynamic_pointer_cast<ActiveText>(w)) {
-      const DeviceRect r = WindowNode::of(*w).deviceRect();
-      const int m = static_cast<int>(a->Depth) + 2;
-      buttons.push_back(DeviceRect{r.x - m, r.y - m, r.w + 2 * m, r.h + 2 * m});
-    }
+  // Leaving each control repainted the whole drawing area, so no look kept until the next
+  // repaint can be left: every pixel matches.
   const int width = cairo_image_surface_get_width(g.state.oDlg->backBuffer());
   int stale = 0, firstX = -1, firstY = -1;
   for (std::size_t i = 0; i < seen.size(); ++i) {
-    const int x = static_cast<int>(i) % width, y = static_cast<int>(i) / width;
-    bool onButton = false;
-    for (const auto& b : buttons) onButton |= x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h;
-    if (!onButton && seen[i] != fresh[i] && !stale++) firstX = x, firstY = y;
+    if (seen[i] != fresh[i] && !stale++) firstX = static_cast<int>(i) % width, firstY = static_cast<int>(i) / width;
   }
   EXPECT_EQ(stale, 0) << "stale drawing left on the window, first at column " << firstX << ", row " << firstY;
 

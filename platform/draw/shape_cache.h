@@ -1,0 +1,49 @@
+// Opaque shapes drawn straight into the back buffer, with exactly the pixels Cairo would
+// give them. With antialiasing off an opaque shape either covers a pixel, which then takes
+// the colour, or leaves it alone; which pixels a shape covers depends only on the shape
+// and on where it falls within a pixel. So a shape is rasterised by Cairo once, off to the
+// side, and its covered pixels are kept as runs; every later time the same shape falls on
+// the same place within a pixel, the runs are written again at the new whole-pixel
+// offset. Rectangles on whole pixels need no Cairo at all.
+//
+// Controls draw the same few bevel arcs, boxes and lines at every repaint, and Cairo's
+// path, stroke and compositing machinery costs far more than writing a few dozen pixels.
+// The shortcut can be switched off (setShapeCache); tests compare both ways.
+#pragma once
+
+#include <cairo.h>
+
+#include <functional>
+
+#include "platform/draw/colours.h"
+#include "platform/draw/geometry.h"
+
+namespace qv {
+
+void setShapeCache(bool on);
+bool shapeCacheOn();
+
+// Fills the rectangle {x1, y1} to {x2, y2} (user space of `cr`) in `colour`, clipped to
+// `clip` (back-buffer pixels), when that can be done exactly without Cairo: an opaque
+// colour, a transformation without rotation and edges on whole pixels. False: nothing was
+// drawn, draw it with Cairo.
+bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2, double y2,
+                     const Rgba& colour, const DeviceRect& clip);
+
+// Draws the shape that `path` makes on a context (it builds the path and sets what a
+// stroke needs, in the same user space as `cr`; `stroke` says whether the shape is the
+// path stroked or filled) in an opaque `colour`, clipped to `clip`. `key` names the shape
+// completely: every number `path` uses, in user space. `anchor` is a user point inside the
+// shape, `reach` how far (in user units) the shape may extend from it. False when the
+// shortcut does not apply (colour not opaque, shortcut off, shape too large, or cut by the
+// clip): nothing was drawn.
+struct ShapeKey {
+  double values[12] = {};
+  int count = 0;
+  void add(double v) { values[count++] = v; }
+};
+bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key, Point anchor, double reach,
+                      const std::function<void(cairo_t*)>& path, bool stroke, const Rgba& colour,
+                      const DeviceRect& clip);
+
+}  // namespace qv
