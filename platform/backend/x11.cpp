@@ -223,8 +223,8 @@ void installErrorHandlers() {
 void attach(SDL_Window* w) {
   Native n = nativeOf(w);
   if (!n.display) return;
-  Display* expected = nullptr;
-  if (errorState().attached.compare_exchange_strong(expected, n.display))
+  // One SDL video device at a time: the newest connection is the program's.
+  if (errorState().attached.exchange(n.display) != n.display)
     XSetIOErrorExitHandler(n.display, afterConnectionLost, nullptr);
 }
 
