@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the unit, trace and pixel tests (CTest), the same
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the end-to-end tests under Xvfb.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, and the end-to-end tests under Xvfb,
+# bare and with openbox.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
@@ -17,11 +18,14 @@ BUILD_DIR="$top/build-asan" BUILD_TYPE=Debug bash "$top/scripts/build.sh" -DQV_S
 (cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)" --timeout 600)
 
 echo "== end-to-end"
-for t in "$top"/tests/e2e/*.sh; do
-  [ -e "$t" ] || continue
-  [ "$(basename "$t")" = lib.sh ] && continue  # shared helpers, not a test
-  echo "-- $(basename "$t")"
-  bash "$t" "$top/build"
+# Twice: on a bare X server, and under openbox as users have a window manager.
+for wm in none openbox; do
+  for t in "$top"/tests/e2e/*.sh; do
+    [ -e "$t" ] || continue
+    [ "$(basename "$t")" = lib.sh ] && continue  # shared helpers, not a test
+    echo "-- $(basename "$t") (window manager: $wm)"
+    E2E_WM=$wm bash "$t" "$top/build"
+  done
 done
 
 echo "== fuzz"

@@ -9,7 +9,9 @@
 
 namespace qv {
 
-HeadlessBackend::HeadlessBackend(Size screen) : screen_(screen) {}
+HeadlessBackend::HeadlessBackend(Size screen)
+    : screen_(screen),
+      workArea_{0, 0, static_cast<int>(std::lround(screen.w)), static_cast<int>(std::lround(screen.h))} {}
 
 HeadlessBackend::WindowInfo* HeadlessBackend::find(const Window& top) {
   for (auto& w : windows_)
@@ -21,13 +23,19 @@ const HeadlessBackend::WindowInfo* HeadlessBackend::info(const Window& top) cons
   return const_cast<HeadlessBackend*>(this)->find(top);
 }
 
-void HeadlessBackend::openWindow(Window& top, const std::string& title, DeviceRect screenRect) {
+bool HeadlessBackend::openWindow(Window& top, const std::string& title, DeviceRect screenRect) {
   if (WindowInfo* w = find(top)) {
     w->title = title;
     w->screenRect = screenRect;
-    return;
+    return true;
   }
-  windows_.push_back(WindowInfo{&top, title, screenRect, false, 0});
+  if (openFails_) return false;
+  WindowInfo info;
+  info.window = &top;
+  info.title = title;
+  info.screenRect = screenRect;
+  windows_.push_back(info);
+  return true;
 }
 
 void HeadlessBackend::closeWindow(Window& top) {
@@ -35,6 +43,8 @@ void HeadlessBackend::closeWindow(Window& top) {
   windows_.erase(std::remove_if(windows_.begin(), windows_.end(),
                                 [&](const WindowInfo& w) { return w.window == &top; }),
                  windows_.end());
+  for (auto& w : windows_)
+    if (w.modalFor == &top) w.modalFor = nullptr;
   // Input still queued for a closed window would name a dead window.
   pending_.erase(std::remove_if(pending_.begin(), pending_.end(),
                                 [&](const InputEvent& e) { return e.window == &top; }),
@@ -56,6 +66,14 @@ void HeadlessBackend::raiseWindow(Window& top) {
   if (WindowInfo* w = find(top)) ++w->raised;
 }
 
+void HeadlessBackend::setCloseCommand(Window& top, bool offered) {
+  if (WindowInfo* w = find(top)) w->closeCommand = offered;
+}
+
+void HeadlessBackend::setModalFor(Window& box, Window& owner) {
+  if (WindowInfo* w = find(box)) w->modalFor = &owner;
+}
+
 void HeadlessBackend::resizeWindow(Window& top, Size size) {
   if (WindowInfo* w = find(top)) {
     w->screenRect.w = static_cast<int>(std::lround(size.w));
@@ -63,7 +81,8 @@ void HeadlessBackend::resizeWindow(Window& top, Size size) {
   }
 }
 
-void HeadlessBackend::present(Window& top, cairo_surface_t* backBuffer, const DeviceRect& dirty) {
+void HeadlessBackend::present(Window& top, cairo_surface_t* backBuffer,
+                              const std::vector<DeviceRect>& dirty) {
   (void)backBuffer;
   // The record is for tests that look at the last few presents; a long run must not grow
   // it without bound, so the older half goes once it is large.
@@ -143,8 +162,8 @@ void HeadlessBackend::focusLost(Window& top) {
 void HeadlessBackend::focusGained(Window& top) {
   inject(InputEvent{InputEvent::Kind::FocusGained, &top, 0, 0, 1, 0});
 }
-void HeadlessBackend::key(Window& top, int code) {
-  inject(InputEvent{InputEvent::Kind::Key, &top, 0, 0, 1, code});
+void HeadlessBackend::key(Window& top, int code, bool repeat) {
+  inject(InputEvent{InputEvent::Kind::Key, &top, 0, 0, 1, code, repeat});
 }
 
 InputEvent HeadlessBackend::at(Window& w, Point p, InputEvent::Kind kind) {

@@ -22,15 +22,25 @@ class HeadlessBackend : public Backend {
 
   std::string name() const override { return "headless"; }
   bool headless() const override { return true; }
-  void openWindow(Window& top, const std::string& title, DeviceRect screenRect) override;
+  bool openWindow(Window& top, const std::string& title, DeviceRect screenRect) override;
+  std::string openError() const override { return "headless: windows are refused"; }
   void closeWindow(Window& top) override;
   void setTitle(Window& top, const std::string& title) override;
   void showWindow(Window& top, bool show) override;
   void raiseWindow(Window& top) override;
-  void present(Window& top, cairo_surface_t* backBuffer, const DeviceRect& dirty) override;
+  void setCloseCommand(Window& top, bool offered) override;
+  void setModalFor(Window& box, Window& owner) override;
+  void present(Window& top, cairo_surface_t* backBuffer,
+               const std::vector<DeviceRect>& dirty) override;
   bool pumpInput(bool block, const std::function<void(const InputEvent&)>& sink) override;
   bool captureMouse(Window& top, bool capture) override;
   Size screenSize() const override { return screen_; }
+  DeviceRect workArea() const override { return workArea_; }
+  // The part of the screen left to windows (a panel takes the rest); the whole screen
+  // until set.
+  void setWorkArea(DeviceRect area) { workArea_ = area; }
+  // Makes every new native window fail to open (the window layer then raises an error).
+  void setOpenFails(bool fails) { openFails_ = fails; }
   void resizeWindow(Window& top, Size size) override;
 
   // Synthetic input in the top-level window's device pixels.
@@ -42,7 +52,7 @@ class HeadlessBackend : public Backend {
   void close(Window& top);
   void focusLost(Window& top);
   void focusGained(Window& top);
-  void key(Window& top, int code);
+  void key(Window& top, int code, bool repeat = false);
   // The same at a point in any window's own coordinates (y up from its lower-left
   // corner), sent to its top-level window.
   void motionAt(Window& w, Point p);
@@ -67,12 +77,15 @@ class HeadlessBackend : public Backend {
     DeviceRect screenRect;
     bool shown = false;
     int raised = 0;
+    bool closeCommand = true;
+    const Window* modalFor = nullptr;
   };
   // Null when `top` has no open native window here.
   const WindowInfo* info(const Window& top) const;
+  // One present call: the rectangles of one frame.
   struct Presented {
     const Window* window = nullptr;
-    DeviceRect rect;
+    std::vector<DeviceRect> rects;
   };
   const std::vector<Presented>& presented() const { return presented_; }
   void clearPresented() { presented_.clear(); }
@@ -83,6 +96,8 @@ class HeadlessBackend : public Backend {
   InputEvent at(Window& w, Point p, InputEvent::Kind kind);
 
   Size screen_;
+  DeviceRect workArea_;
+  bool openFails_ = false;
   std::vector<WindowInfo> windows_;
   std::deque<InputEvent> pending_;
   std::function<void()> idle_;

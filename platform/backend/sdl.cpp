@@ -1,15 +1,19 @@
 #include "platform/backend/sdl.h"
 
 #include <SDL.h>
+#include <poll.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <memory>
+#include <utility>
 
 #include "platform/backend/headless.h"
+#include "platform/backend/x11.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
+#include "platform/runtime/runtime.h"
 
 namespace qv {
 
@@ -27,25 +31,44 @@ SdlBackend::SdlBackend() {
     return;
   }
   ok_ = true;
+  // No text input is read: keys stay plain key events, and no input method sits between.
+  SDL_StopTextInput();
+  const char* driver = SDL_GetCurrentVideoDriver();
+  x11_ = driver && std::string(driver) == "x11";
+  if (x11_) {
+    // X protocol errors are reported and the program goes on; SDL's own handler would
+    // end the process. Expose events carry the rectangles the server lost.
+    x11::installErrorHandlers();
+    SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
+  }
 }
 
 SdlBackend::~SdlBackend() {
+  const bool live = this->live();
   for (auto& n : windows_) {
     if (n.shown) cairo_surface_destroy(n.shown);
+    if (!live) continue;
+    x11::noteWindowClosed(n.window);
     SDL_DestroyWindow(n.window);
   }
   windows_.clear();
   // The program has no other use for SDL: shut it down completely, its D-Bus link too.
-  if (ok_) SDL_Quit();
+  // With the display gone SDL's shutdown would wait for the server: the process ends
+  // without it.
+  if (ok_ && live) SDL_Quit();
 }
 
+bool SdlBackend::live() const { return ok_ && !(x11_ && x11::connectionLost()); }
+
 SdlBackend::Native* SdlBackend::find(const Window& top) {
+  if (!live()) return nullptr;
   for (auto& n : windows_)
     if (n.top == &top) return &n;
   return nullptr;
 }
 
 SdlBackend::Native* SdlBackend::findById(unsigned id) {
+  if (!live()) return nullptr;
   for (auto& n : windows_)
     if (SDL_GetWindowID(n.window) == id) return &n;
   return nullptr;
@@ -57,29 +80,47 @@ SDL_Window* SdlBackend::nativeWindow(const Window& top) const {
   return nullptr;
 }
 
-void SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect r) {
-  if (!ok_) return;
+bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect r) {
+  if (!ok_) {
+    openError_ = "SDL's video subsystem is not running: " + error_;
+    return false;
+  }
+  if (!live()) {
+    openError_ = "the connection to the display is lost";
+    return false;
+  }
   if (Native* n = find(top)) {
     SDL_SetWindowTitle(n->window, title.c_str());
     SDL_SetWindowPosition(n->window, r.x, r.y);
     SDL_SetWindowSize(n->window, r.w, r.h);
-    return;
+    return true;
   }
+  SDL_ClearError();
   SDL_Window* w = SDL_CreateWindow(title.c_str(), r.x, r.y, std::max(1, r.w), std::max(1, r.h),
                                    SDL_WINDOW_HIDDEN);
   if (!w) {
-    error_ = SDL_GetError();
-    return;
+    const char* why = SDL_GetError();
+    openError_ = why && *why ? why : "SDL_CreateWindow failed without saying why";
+    return false;
   }
-  windows_.push_back(Native{&top, w, nullptr});
+  x11::attach(w);
+  x11::noteWindow(w, "the window \"" + title + "\"");
+  x11::placeFrameByLowerLeftCorner(w);
+  windows_.push_back(Native{&top, w, nullptr, {}});
+  return true;
 }
+
+std::string SdlBackend::openError() const { return openError_; }
 
 void SdlBackend::closeWindow(Window& top) {
   auto it = std::find_if(windows_.begin(), windows_.end(),
                          [&](const Native& n) { return n.top == &top; });
   if (it == windows_.end()) return;
   if (it->shown) cairo_surface_destroy(it->shown);
-  SDL_DestroyWindow(it->window);
+  if (live()) {
+    x11::noteWindowClosed(it->window);
+    SDL_DestroyWindow(it->window);
+  }
   windows_.erase(it);
 }
 
@@ -99,7 +140,26 @@ void SdlBackend::showWindow(Window& top, bool show) {
 }
 
 void SdlBackend::raiseWindow(Window& top) {
-  if (Native* n = find(top)) SDL_RaiseWindow(n->window);
+  Native* n = find(top);
+  if (!n) return;
+  SDL_RaiseWindow(n->window);
+  // SDL asks a window manager for the focus; without one nobody would hand it over.
+  if (x11_ && !x11::windowManagerRuns(n->window)) SDL_SetWindowInputFocus(n->window);
+}
+
+void SdlBackend::setCloseCommand(Window& top, bool offered) {
+  Native* n = find(top);
+  if (!n) return;
+  n->closeCommand = offered;
+  x11::setCloseCommand(n->window, offered);
+}
+
+void SdlBackend::setModalFor(Window& box, Window& owner) {
+  Native* b = find(box);
+  Native* o = find(owner);
+  if (!b || !o) return;
+  SDL_SetWindowModalFor(b->window, o->window);
+  x11::makeModalDialog(b->window, o->window);
 }
 
 void SdlBackend::resizeWindow(Window& top, Size size) {
@@ -108,14 +168,13 @@ void SdlBackend::resizeWindow(Window& top, Size size) {
                       static_cast<int>(std::lround(size.h)));
 }
 
-void SdlBackend::blit(Native& n, const DeviceRect& dirty) {
+void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
   if (!n.shown) return;
   SDL_Surface* dst = SDL_GetWindowSurface(n.window);
   if (!dst) return;
   cairo_surface_flush(n.shown);
   int w = cairo_image_surface_get_width(n.shown), h = cairo_image_surface_get_height(n.shown);
-  DeviceRect r = intersect(dirty, DeviceRect{0, 0, std::min(w, dst->w), std::min(h, dst->h)});
-  if (r.empty()) return;
+  const DeviceRect bounds{0, 0, std::min(w, dst->w), std::min(h, dst->h)};
   // Cairo's ARGB32 is SDL's ARGB8888 in native byte order; the blit converts to whatever
   // the window surface uses.
   SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
@@ -123,14 +182,27 @@ void SdlBackend::blit(Native& n, const DeviceRect& dirty) {
       SDL_PIXELFORMAT_ARGB8888);
   if (!src) return;
   SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
-  SDL_Rect from{r.x, r.y, r.w, r.h};
-  SDL_Rect to = from;
-  SDL_BlitSurface(src, &from, dst, &to);
+  std::vector<SDL_Rect> changed;
+  std::vector<DeviceRect> record;
+  for (const DeviceRect& dirty : rects) {
+    const DeviceRect r = intersect(dirty, bounds);
+    if (r.empty()) continue;
+    SDL_Rect from{r.x, r.y, r.w, r.h};
+    SDL_Rect to = from;
+    SDL_BlitSurface(src, &from, dst, &to);
+    changed.push_back(from);
+    record.push_back(r);
+  }
   SDL_FreeSurface(src);
-  SDL_UpdateWindowSurfaceRects(n.window, &from, 1);
+  if (changed.empty()) return;
+  // One update for the whole frame: the window system gets every rectangle at once.
+  SDL_UpdateWindowSurfaceRects(n.window, changed.data(), static_cast<int>(changed.size()));
+  constexpr std::size_t kMaxRecorded = 4096;
+  if (updates_.size() >= kMaxRecorded) updates_.erase(updates_.begin(), updates_.begin() + kMaxRecorded / 2);
+  updates_.push_back(std::move(record));
 }
 
-void SdlBackend::present(Window& top, cairo_surface_t* backBuffer, const DeviceRect& dirty) {
+void SdlBackend::present(Window& top, cairo_surface_t* backBuffer, const std::vector<DeviceRect>& dirty) {
   Native* n = find(top);
   if (!n || !backBuffer) return;
   if (n->shown != backBuffer) {
@@ -161,82 +233,169 @@ int mapKey(const SDL_Keysym& k) {
 
 }  // namespace
 
-void SdlBackend::translate(const SDL_Event& e,
-                           const std::function<void(const InputEvent&)>& sink) {
+bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const InputEvent&)>& sink) {
+  using K = InputEvent::Kind;
   InputEvent in;
   switch (e.type) {
     case SDL_MOUSEMOTION: {
       Native* n = findById(e.motion.windowID);
-      if (!n) return;
-      in = InputEvent{InputEvent::Kind::Motion, n->top, e.motion.x, e.motion.y, 1, 0};
+      if (!n) return false;
+      in = InputEvent{K::Motion, n->top, e.motion.x, e.motion.y, 1, 0};
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
       Native* n = findById(e.button.windowID);
-      if (!n) return;
-      auto kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::ButtonDown
-                                                : InputEvent::Kind::ButtonUp;
+      if (!n) return false;
+      auto kind = e.type == SDL_MOUSEBUTTONDOWN ? K::ButtonDown : K::ButtonUp;
       in = InputEvent{kind, n->top, e.button.x, e.button.y, e.button.button, 0};
       break;
     }
     case SDL_KEYDOWN: {
       Native* n = findById(e.key.windowID);
+      // SDL marks auto-repeat; a key that was already down when the window got the focus
+      // (held over from the window before) is no fresh press either.
+      const bool repeat = e.key.repeat != 0 || held_.count(e.key.keysym.sym) > 0;
+      held_.insert(e.key.keysym.sym);
       int code = mapKey(e.key.keysym);
-      if (!n || code == 0) return;
-      in = InputEvent{InputEvent::Kind::Key, n->top, 0, 0, 1, code};
+      if (!n || code == 0) return false;
+      in = InputEvent{K::Key, n->top, 0, 0, 1, code, repeat};
       break;
+    }
+    case SDL_KEYUP:
+      held_.erase(e.key.keysym.sym);
+      return false;
+    case SDL_SYSWMEVENT: {
+      x11::Exposure x;
+      if (!e.syswm.msg || !x11::exposure(*e.syswm.msg, x)) return false;
+      for (auto& n : windows_) {
+        if (x11::windowId(n.window) != x.window) continue;
+        // The server lost these pixels: send them again, one update per series.
+        n.lost.push_back(DeviceRect{x.x, x.y, x.w, x.h});
+        if (!x.more) blit(n, std::exchange(n.lost, {}));
+      }
+      return false;
     }
     case SDL_WINDOWEVENT: {
       Native* n = findById(e.window.windowID);
-      if (!n) return;
+      if (!n) return false;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
-          in = InputEvent{InputEvent::Kind::Close, n->top, 0, 0, 1, 0};
+          // Some window managers (openbox) keep their close command whatever the hints
+          // say; for a window that offers none, the request is not passed on.
+          if (!n->closeCommand) return false;
+          in = InputEvent{K::Close, n->top, 0, 0, 1, 0};
+          break;
+        case SDL_WINDOWEVENT_LEAVE:
+          in = InputEvent{K::Leave, n->top, 0, 0, 1, 0};
+          leavePoint(*n, in.x, in.y);
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
-          in = InputEvent{InputEvent::Kind::FocusLost, n->top, 0, 0, 1, 0};
+          in = InputEvent{K::FocusLost, n->top, 0, 0, 1, 0};
           break;
-        case SDL_WINDOWEVENT_FOCUS_GAINED:
-          in = InputEvent{InputEvent::Kind::FocusGained, n->top, 0, 0, 1, 0};
+        case SDL_WINDOWEVENT_FOCUS_GAINED: {
+          held_.clear();
+          int count = 0;
+          const Uint8* state = SDL_GetKeyboardState(&count);
+          for (int sc = 0; sc < count; ++sc)
+            if (state[sc]) held_.insert(SDL_GetKeyFromScancode(static_cast<SDL_Scancode>(sc)));
+          in = InputEvent{K::FocusGained, n->top, 0, 0, 1, 0};
           break;
+        }
         case SDL_WINDOWEVENT_EXPOSED:
-        case SDL_WINDOWEVENT_SIZE_CHANGED:
-        case SDL_WINDOWEVENT_SHOWN:
-          // The window system lost what was on screen: show the whole buffer again.
-          blit(*n, DeviceRect{0, 0, 1 << 16, 1 << 16});
-          return;
-        default: return;
+          // On X11 the Expose events themselves say what was lost (above). Elsewhere SDL
+          // says only that something was: all of it goes again.
+          if (!x11_) blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
+          return false;
+        default: return false;
       }
       break;
     }
     default:
       // SDL_QUIT among them: closing is handled per window above.
-      return;
+      return false;
   }
   sink(in);
-}
-
-bool SdlBackend::pumpInput(bool block, const std::function<void(const InputEvent&)>& sink) {
-  if (!ok_) return false;
-  SDL_Event e;
-  if (block) {
-    if (windows_.empty()) return false;
-    if (SDL_WaitEvent(&e)) translate(e, sink);
-  }
-  while (SDL_PollEvent(&e)) translate(e, sink);
   return true;
 }
 
+void SdlBackend::leavePoint(const Native& n, int& x, int& y) const {
+  int w = 0, h = 0;
+  SDL_GetWindowSize(n.window, &w, &h);
+  if (!x11::pointerPosition(n.window, x, y)) {
+    int gx = 0, gy = 0, wx = 0, wy = 0;
+    SDL_GetGlobalMouseState(&gx, &gy);
+    SDL_GetWindowPosition(n.window, &wx, &wy);
+    x = gx - wx;
+    y = gy - wy;
+  }
+  // Covered by another window, the pointer is still above the client area but no longer
+  // over it: the column just left of the window stands for "outside".
+  if (x >= 0 && y >= 0 && x < w && y < h) x = -1;
+}
+
+bool SdlBackend::waitEvent(SDL_Event& e) {
+  SDL_Window* any = windows_.empty() ? nullptr : windows_.front().window;
+  const int xfd = x11_ ? x11::connectionFd(any) : -1;
+  for (;;) {
+    // SDL's own wait (SDL_WaitEvent) is not used on X11: it wakes itself by sending a
+    // message through a second connection to the newest window, which may be a box that
+    // is being destroyed on the first (an X error on a loaded server). Polling the
+    // connection beside the end request needs no such message.
+    if (SDL_PollEvent(&e)) return true;
+    if (endRequested() != EndRequest::NotAsked || !live()) return false;
+    if (xfd < 0) {
+      // Elsewhere, in slices short enough for an end request to be seen in time.
+      if (SDL_WaitEventTimeout(&e, 100)) return true;
+      continue;
+    }
+    // Nothing Xlib has read may wait in its queue while this sleeps on the socket.
+    if (x11::queuedEvents(any) > 0) continue;
+    pollfd fds[2] = {{xfd, POLLIN, 0}, {endRequestFd(), POLLIN, 0}};
+    ::poll(fds, endRequestFd() >= 0 ? 2 : 1, -1);
+  }
+}
+
+bool SdlBackend::pumpInput(bool block, const std::function<void(const InputEvent&)>& sink) {
+  // A loss of the display noticed while pumping comes back here, and the event loop
+  // ends the program.
+  x11::ReturnOnLoss returns;
+  if (!live()) return false;
+  SDL_Event e;
+  bool any = false;
+  while (SDL_PollEvent(&e)) any = translate(e, sink) || any;
+  if (!block || any) return true;
+  if (windows_.empty()) return false;
+  while (!any && waitEvent(e)) {
+    any = translate(e, sink);
+    while (SDL_PollEvent(&e)) any = translate(e, sink) || any;
+  }
+  return live();
+}
+
+// SDL captures the mouse only for the window that has the keyboard focus (and would
+// capture that one whichever was asked for). For any other window the answer is no, and
+// the window layer holds the capture itself while the pointer is over the window.
 bool SdlBackend::captureMouse(Window& top, bool capture) {
-  if (!find(top)) return false;
-  return SDL_CaptureMouse(capture ? SDL_TRUE : SDL_FALSE) == 0;
+  Native* n = find(top);
+  if (!n) return false;
+  if (!capture) return SDL_CaptureMouse(SDL_FALSE) == 0;
+  if (SDL_GetKeyboardFocus() != n->window) return false;
+  return SDL_CaptureMouse(SDL_TRUE) == 0;
 }
 
 Size SdlBackend::screenSize() const {
   SDL_Rect r;
-  if (ok_ && SDL_GetDisplayBounds(0, &r) == 0) return Size{double(r.w), double(r.h)};
+  if (live() && SDL_GetDisplayBounds(0, &r) == 0) return Size{double(r.w), double(r.h)};
   return Size{1280, 1024};
+}
+
+// SDL reads _NET_WORKAREA on X11, and answers the whole screen where nothing says more.
+DeviceRect SdlBackend::workArea() const {
+  SDL_Rect r;
+  if (live() && SDL_GetDisplayUsableBounds(0, &r) == 0 && r.w > 0 && r.h > 0) return DeviceRect{r.x, r.y, r.w, r.h};
+  const Size s = screenSize();
+  return DeviceRect{0, 0, static_cast<int>(s.w), static_cast<int>(s.h)};
 }
 
 }  // namespace qv

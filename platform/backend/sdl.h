@@ -1,8 +1,14 @@
 // The SDL backend: a real SDL window per top-level window. The back buffer is shown
 // through the window surface (framebuffer acceleration off, so no GL stack is loaded),
 // and only the changed rectangles are updated.
+//
+// On X11 it waits on the X connection and the program's end request together (so that a
+// termination signal wakes it), asks the window manager to place frames by their
+// lower-left corner and to keep boxes in front of their owners, re-sends only the
+// rectangles the X server reports lost, and reports X errors instead of ending the process.
 #pragma once
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -26,34 +32,57 @@ class SdlBackend : public Backend {
 
   std::string name() const override { return "sdl"; }
   bool headless() const override { return false; }
-  void openWindow(Window& top, const std::string& title, DeviceRect screenRect) override;
+  bool openWindow(Window& top, const std::string& title, DeviceRect screenRect) override;
+  std::string openError() const override;
   void closeWindow(Window& top) override;
   void setTitle(Window& top, const std::string& title) override;
   void showWindow(Window& top, bool show) override;
   void raiseWindow(Window& top) override;
-  void present(Window& top, cairo_surface_t* backBuffer, const DeviceRect& dirty) override;
+  void setCloseCommand(Window& top, bool offered) override;
+  void setModalFor(Window& box, Window& owner) override;
+  void present(Window& top, cairo_surface_t* backBuffer,
+               const std::vector<DeviceRect>& dirty) override;
   bool pumpInput(bool block, const std::function<void(const InputEvent&)>& sink) override;
   bool captureMouse(Window& top, bool capture) override;
+  bool reportsLeave() const override { return true; }
   Size screenSize() const override;
+  DeviceRect workArea() const override;
   void resizeWindow(Window& top, Size size) override;
 
   // The SDL window of a top-level window, null when it has none (for tests).
   SDL_Window* nativeWindow(const Window& top) const;
+  // The window surface updates so far, each with its rectangles (for tests).
+  const std::vector<std::vector<DeviceRect>>& surfaceUpdates() const { return updates_; }
+  void clearSurfaceUpdates() { updates_.clear(); }
 
  private:
   struct Native {
     Window* top = nullptr;
     SDL_Window* window = nullptr;
     cairo_surface_t* shown = nullptr;  // the back buffer last presented (a reference)
+    std::vector<DeviceRect> lost;      // exposed rectangles of a series not yet re-sent
+    bool closeCommand = true;          // false: close requests are not the user's
   };
+  // False once the display is gone: from then on nothing touches SDL's windows.
+  bool live() const;
   Native* find(const Window& top);
   Native* findById(unsigned id);
-  void blit(Native& n, const DeviceRect& r);
-  void translate(const SDL_Event& e, const std::function<void(const InputEvent&)>& sink);
+  void blit(Native& n, const std::vector<DeviceRect>& rects);
+  // Turns one SDL event into input for `sink`; true when it gave any.
+  bool translate(const SDL_Event& e, const std::function<void(const InputEvent&)>& sink);
+  // Waits for SDL's next event; false when an end of the program was asked for first.
+  bool waitEvent(SDL_Event& e);
+  // Where the pointer went when it left `n`, in its client pixels: outside the client area.
+  void leavePoint(const Native& n, int& x, int& y) const;
 
   bool ok_ = false;
+  bool x11_ = false;
   std::string error_;
+  std::string openError_;
   std::vector<Native> windows_;
+  // Keys down as far as this backend knows: a press of one of them is a repeat.
+  std::set<int> held_;
+  std::vector<std::vector<DeviceRect>> updates_;
 };
 
 }  // namespace qv

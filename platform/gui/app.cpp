@@ -5,6 +5,8 @@
 #include <deque>
 
 #include "platform/gui/detail.h"
+#include "platform/runtime/error.h"
+#include "platform/runtime/runtime.h"
 
 namespace qv {
 
@@ -39,6 +41,8 @@ struct State {
   // was pressed without holding the capture still sees the pointer leave and the release:
   // a press can never be left behind, to be completed later by a release nobody aimed.
   Window* pressed = nullptr;
+  // The top-level window the pointer is over, as far as the input taken so far tells.
+  Window* pointerIn = nullptr;
   std::weak_ptr<Object> focus;
   std::vector<Window*> modal;
 };
@@ -100,8 +104,24 @@ bool routeRaw(const InputEvent& in, gui_detail::Event& out) {
       return true;
     case K::Key:
       if (blockedByModal(top.get())) return false;
-      out = {event::kKeyboard, Value(in.key), Value(), top};
+      out = {event::kKeyboard, Value(in.key), Value(in.repeat), top};
       return true;
+    case K::Leave: {
+      // The pointer left the native window: whoever holds it (the capture, else the
+      // window the button went down on) sees it go, as a motion outside itself.
+      Window* target = nullptr;
+      Window* holder = st().capture;
+      Window* pressed = st().pressed;
+      if (holder && holder->isCreated() && WindowNode::of(*holder).top() == top.get())
+        target = holder;
+      else if (pressed && pressed->isCreated() && WindowNode::of(*pressed).top() == top.get())
+        target = pressed;
+      WindowPtr t = sharedOf(target);
+      if (!t || blockedByModal(top.get())) return false;
+      DeviceRect r = WindowNode::of(*t).deviceRect();
+      out = {event::kMotion, Value::array({in.x - r.x, r.y + r.h - 1 - in.y}), Value(), t};
+      return true;
+    }
     case K::Motion:
     case K::ButtonDown:
     case K::ButtonUp: {
@@ -129,6 +149,27 @@ bool routeRaw(const InputEvent& in, gui_detail::Event& out) {
     }
   }
   return false;
+}
+
+// What raw input tells beyond its own event: where the pointer is, and that the user
+// reached for a window a box keeps blocked, which brings the box back to the front (a
+// click, an activation or a close request for the blocked window is not silently lost).
+void noteRawInput(const InputEvent& in) {
+  using K = InputEvent::Kind;
+  State& s = st();
+  WindowPtr top = gui_detail::findTopLevel(in.window);
+  if (!top) return;
+  if (in.kind == K::Motion || in.kind == K::ButtonDown || in.kind == K::ButtonUp) {
+    const DeviceRect area = WindowNode::of(*top).deviceRect();
+    const bool inside = in.x >= 0 && in.y >= 0 && in.x < area.w && in.y < area.h;
+    if (inside) s.pointerIn = top.get();
+    else if (s.pointerIn == top.get()) s.pointerIn = nullptr;
+  } else if (in.kind == K::Leave && s.pointerIn == top.get()) {
+    s.pointerIn = nullptr;
+  }
+  const bool reached = in.kind == K::ButtonDown || in.kind == K::Close || in.kind == K::FocusGained;
+  if (!reached || !blockedByModal(top.get())) return;
+  if (WindowPtr box = gui_detail::findTopLevel(gui_detail::currentModal())) backend().raiseWindow(*box);
 }
 
 // What taking routed input changes: the pressed window follows the left button (the
@@ -170,12 +211,14 @@ class NoBackend : public Backend {
  public:
   std::string name() const override { return "none"; }
   bool headless() const override { return true; }
-  void openWindow(Window&, const std::string&, DeviceRect) override {}
+  bool openWindow(Window&, const std::string&, DeviceRect) override { return true; }
   void closeWindow(Window&) override {}
   void setTitle(Window&, const std::string&) override {}
   void showWindow(Window&, bool) override {}
   void raiseWindow(Window&) override {}
-  void present(Window&, cairo_surface_t*, const DeviceRect&) override {}
+  void setCloseCommand(Window&, bool) override {}
+  void setModalFor(Window&, Window&) override {}
+  void present(Window&, cairo_surface_t*, const std::vector<DeviceRect>&) override {}
   bool pumpInput(bool, const std::function<void(const InputEvent&)>&) override { return false; }
   bool captureMouse(Window&, bool capture) override { return !capture; }
   Size screenSize() const override { return Size{1280, 1024}; }
@@ -209,6 +252,7 @@ WindowPtr findTopLevel(const Window* w) {
 void forgetWindow(Window* w) {
   State& s = st();
   if (s.pressed == w) s.pressed = nullptr;
+  if (s.pointerIn == w) s.pointerIn = nullptr;
   if (s.capture == w) {
     s.capture = nullptr;
     if (WindowPtr top = findTopLevel(WindowNode::of(*w).top())) backend().captureMouse(*top, false);
@@ -219,6 +263,7 @@ void forgetWindow(Window* w) {
 
 Window* captureHolder() { return st().capture; }
 void setCaptureHolder(Window* w) { st().capture = w; }
+bool pointerOver(const Window* top) { return top && st().pointerIn == top; }
 
 void markDirty(Window& top, const DeviceRect& r) {
   if (!WindowNode::of(top).surface) return;
@@ -248,7 +293,7 @@ void presentAll() {
     cairo_surface_flush(WindowNode::of(*t).surface);
     auto dirty = std::move(WindowNode::of(*t).dirty);
     WindowNode::of(*t).dirty.clear();
-    for (auto& r : dirty) backend().present(*t, WindowNode::of(*t).surface, r);
+    backend().present(*t, WindowNode::of(*t).surface, dirty);
   }
 }
 
@@ -266,6 +311,7 @@ bool takeEvent(Event& out) {
     Pending p = std::move(s.input.front());
     s.input.pop_front();
     if (p.raw) {
+      noteRawInput(p.input);
       if (!routeRaw(p.input, out)) continue;
       commitRouted(p.input, out);
       return true;
@@ -313,18 +359,37 @@ void dropRepaintsCoveredBy(const RepaintScope& done) {
 
 bool waitForInput() { return backend().pumpInput(true, queueInput); }
 
-void openNative(Window& w, const std::string& title, Point screenPos) {
+bool openNative(Window& w, const std::string& title, Point screenPos) {
   Size size = w.CurrentSize();
   int width = std::max(1, static_cast<int>(std::lround(size.w)));
   int height = std::max(1, static_cast<int>(std::lround(size.h)));
   if (WindowNode::of(w).surface) cairo_surface_destroy(WindowNode::of(w).surface);
   WindowNode::of(w).surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
   WindowNode::of(w).nativeTitle = title;
-  // Screen positions are y-up from the screen's lower-left corner, like everything else.
-  Size screen = backend().screenSize();
-  int x = static_cast<int>(std::lround(screenPos.x));
-  int y = static_cast<int>(std::lround(screen.h - screenPos.y - height));
-  backend().openWindow(w, title, DeviceRect{std::max(0, x), std::max(0, y), width, height});
+  // Screen positions are y-up from the lower-left corner of the work area (the screen
+  // without its panels), like everything else; the backend puts the lower-left corner of
+  // the window's frame there.
+  const DeviceRect area = backend().workArea();
+  int x = area.x + static_cast<int>(std::lround(screenPos.x));
+  int y = area.y + area.h - static_cast<int>(std::lround(screenPos.y)) - height;
+  const DeviceRect rect{std::max(area.x, x), std::max(area.y, y), width, height};
+
+  ErrorSpec fault;
+  fault.genCode = gen::kGui;
+  fault.subSystem = "GUI";
+  fault.subCode = 2;
+  fault.operation = "Create";
+  fault.args = Value::array({Value(title)});
+  fault.canRetry = true;
+  bool opened = false;
+  guardedOperation(
+      [&] {
+        opened = backend().openWindow(w, title, rect);
+        if (!opened) fault.description = "The window \"" + title + "\" cannot be opened: " + backend().openError();
+        return opened;
+      },
+      fault);
+  return opened;
 }
 
 void closeNative(Window& w) {
@@ -357,9 +422,12 @@ int APPEVENT(Value& mp1, Value& mp2, ObjectPtr& oQVP, CallSite where) {
   calledFrom(where, __func__);
   gui_detail::Event e;
   for (;;) {
+    honourEndRequest();
     if (gui_detail::takeEvent(e)) break;
     gui_detail::presentAll();
-    if (!gui_detail::waitForInput() && !gui_detail::takeEvent(e)) {
+    const bool more = gui_detail::waitForInput();
+    honourEndRequest();
+    if (!more && !gui_detail::takeEvent(e)) {
       mp1 = Value();
       mp2 = Value();
       oQVP = nullptr;

@@ -121,8 +121,10 @@ class BoxWindow : public Window {
   bool done = false;
   int result = 0;
 
-  // Measures the contents and opens the native window, centred on `centre` (y up).
-  void open(Point centre, Size screen) {
+  // Measures the contents and opens the native window, centred on `centre` (y up), in
+  // front of `owner` (a top-level window, or null) and modal to it. False when the window
+  // could not be opened and the error callback took the default.
+  bool open(Point centre, Size screen, Window* owner) {
     lines = splitLines(request.text);
     int wrap = std::max(200, static_cast<int>(screen.w * 0.8) - 2 * kMargin - kIconSize);
     int textW = 0, textH = 0;
@@ -160,9 +162,13 @@ class BoxWindow : public Window {
     impl.shown = true;
     WindowPtr self = std::static_pointer_cast<Window>(weak_from_this().lock());
     gui_detail::registerTopLevel(self);
-    gui_detail::openNative(*this, request.title, impl.pos);
+    if (!gui_detail::openNative(*this, request.title, impl.pos)) return false;
+    // A box without a way out (Yes/No) offers no close command either.
+    backend().setCloseCommand(*this, request.escapeResult.has_value());
+    if (owner) backend().setModalFor(*this, *owner);
     backend().showWindow(*this, true);
     postPaint(self);
+    return true;
   }
 
   void Paint() override {
@@ -227,6 +233,10 @@ class BoxWindow : public Window {
     switch (nEvent) {
       case event::kKeyboard: {
         int k = static_cast<int>(mp1.number());
+        // A key held down (from an earlier box, or auto-repeating) answers nothing: only
+        // a fresh press does.
+        const bool held = mp2.isLogical() && mp2.logical();
+        if (held && (k == key::kEnter || k == key::kEscape)) return;
         if (k == key::kEnter) {
           finish(request.buttons[focus].result);
         } else if (k == key::kEscape) {
@@ -353,20 +363,24 @@ class BoxWindow : public Window {
   int bodyH_ = 0;
 };
 
-// Where a box goes: centred on its owner's top-level window, else on the window that has
-// the focus, else on the screen.
-Point boxCentre(const WindowPtr& owner, Size screen) {
+// The top-level window a box belongs to: its owner's, else that of the window that has
+// the focus; null when there is none.
+WindowPtr boxAnchor(const WindowPtr& owner) {
   WindowPtr anchor = owner;
   if (!anchor) anchor = std::dynamic_pointer_cast<Window>(focusedWindow());
-  if (anchor && anchor->isCreated()) {
-    Window* top = WindowNode::of(*anchor).top();
-    if (gui_detail::findTopLevel(top)) {
-      Point p = top->CurrentPos();
-      Size s = top->CurrentSize();
-      return Point{p.x + s.w / 2, p.y + s.h / 2};
-    }
+  if (!anchor || !anchor->isCreated()) return nullptr;
+  return gui_detail::findTopLevel(WindowNode::of(*anchor).top());
+}
+
+// Where a box goes: centred on its anchor, else on the work area.
+Point boxCentre(const WindowPtr& anchor) {
+  if (anchor) {
+    Point p = anchor->CurrentPos();
+    Size s = anchor->CurrentSize();
+    return Point{p.x + s.w / 2, p.y + s.h / 2};
   }
-  return Point{screen.w / 2, screen.h / 2};
+  const DeviceRect area = backend().workArea();
+  return Point{area.w / 2.0, area.h / 2.0};
 }
 
 void record(BoxRecord rec) {
@@ -398,7 +412,14 @@ int runBox(BoxSpec request) {
   win->request = request;
   win->focus = request.defaultIndex;
   Size screen = backend().screenSize();
-  win->open(boxCentre(request.owner, screen), screen);
+  WindowPtr anchor = boxAnchor(request.owner);
+  if (!win->open(boxCentre(anchor), screen, anchor.get())) {
+    // Nobody can answer a box that is not there: it takes its default button.
+    win->Destroy();
+    rec.result = request.buttons[request.defaultIndex].result;
+    record(rec);
+    return rec.result;
+  }
 
   gui_detail::pushModal(win.get());
   // Also when a handler inside the loop quits the program: no box may stay modal.
@@ -414,6 +435,7 @@ int runBox(BoxSpec request) {
   int rounds = 0;
   gui_detail::Event e;
   while (!win->done) {
+    honourEndRequest();
     while (!win->done && gui_detail::takeEvent(e)) e.target->handleEvent(e.code, e.mp1, e.mp2);
     if (win->done) break;
     gui_detail::presentAll();
@@ -426,6 +448,7 @@ int runBox(BoxSpec request) {
       if (answer == box::kKeepOpen && ++rounds < 10000) continue;
       win->finish(answerFor(request, answer));
     } else if (!gui_detail::waitForInput()) {
+      honourEndRequest();
       win->finish(request.buttons[request.defaultIndex].result);
     }
   }

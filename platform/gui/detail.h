@@ -143,6 +143,9 @@ void dropRepaintsCoveredBy(const RepaintScope& done);
 // Capture holder (app.cpp).
 Window* captureHolder();
 void setCaptureHolder(Window* w);
+// Whether the pointer is over the top-level window `top` as far as the input taken from
+// the queue so far tells (not the backend's newer knowledge, which may run ahead).
+bool pointerOver(const Window* top);
 
 // Records changed back-buffer pixels of a top-level window.
 void markDirty(Window& top, const DeviceRect& r);
@@ -165,8 +168,11 @@ bool takeEvent(Event& out);
 // Waits for input through the backend (blocking). False when none can ever come.
 bool waitForInput();
 
-// Makes a top-level native window for `w` with a back buffer of its size.
-void openNative(Window& w, const std::string& title, Point screenPos);
+// Makes a top-level native window for `w` with a back buffer of its size, its frame's
+// lower-left corner at `screenPos` (y up from the work area's lower-left corner). A window
+// that cannot be opened raises a runtime error; false when the callback took the default
+// (the window then has a back buffer but nothing shows it).
+bool openNative(Window& w, const std::string& title, Point screenPos);
 void closeNative(Window& w);
 // Remakes the back buffer of a top-level window at its new size.
 void resizeNative(Window& w);

@@ -246,7 +246,12 @@ bool Window::CaptureMouse(bool capture, CallSite where) {
     return false;
   }
   if (!live) return false;
-  if (!backend().captureMouse(*top, true)) return false;
+  // Where the backend cannot capture (SDL captures only for the window with the keyboard
+  // focus), the window layer holds the capture itself while the pointer is over the
+  // window: every event there comes to the holder anyway, and leaving is reported.
+  if (!backend().captureMouse(*top, true) &&
+      !(backend().reportsLeave() && gui_detail::pointerOver(top)))
+    return false;
   gui_detail::setCaptureHolder(this);
   return true;
 }
@@ -321,7 +326,7 @@ void QvpDialog::Create(CallSite where) {
   args_.parent.reset();
   args_.owner.reset();
   gui_detail::registerTopLevel(self);
-  gui_detail::openNative(*this, title, node.pos);
+  if (gui_detail::openNative(*this, title, node.pos)) backend().setCloseCommand(*this, Sysmenu);
 
   drawingArea_ = New<QvpDrawingArea>(self, self, Value::array({0, 0}),
                                      Value::array({node.size.w, node.size.h}));

@@ -152,6 +152,8 @@ class QvpDialog : public Window {
   Value close;
 
   std::string title;
+  // Read by Create: true gives the window a system menu with a close command (the title
+  // bar's close button, Alt+F4); false offers the user no way to close it.
   bool Sysmenu = true;
   // NIL or a callback called with (NIL, NIL, the dialog) when the dialog loses the focus.
   Value killInputFocus;

@@ -134,6 +134,25 @@ void addExitProcedure(std::function<void()> procedure, CallSite where = CallSite
 // procedures registered since. A quit, break or exception ends that procedure only.
 void runExitProcedures(CallSite where = CallSite());
 
+// ---- an end asked for from outside ----------------------------------------------------
+// While startProgram runs, SIGTERM, SIGINT and SIGHUP (unless they were ignored when it
+// started) ask the program to end; so does a window system that lost its display. The
+// event loops honour the request: they quit, so that every loop ends and the exit
+// procedures run.
+enum class EndRequest { NotAsked, Signal, DisplayLost };
+// Records the request (the first one stands) and wakes endRequestFd. Safe in a signal
+// handler.
+void requestEnd(EndRequest why) noexcept;
+EndRequest endRequested() noexcept;
+// Readable once an end has been requested: event waits add it to what they wait for.
+int endRequestFd() noexcept;
+// Returns when no end was requested; otherwise quits (_QUIT). A signal leaves the exit
+// code as the program set it (0 unless it chose another: the user asked, nothing failed);
+// a lost display ends with 1 unless a non-zero code was set.
+void honourEndRequest();
+// Forgets a request (startProgram does this when it returns; tests too).
+void clearEndRequest() noexcept;
+
 // ---- application type and window ----------------------------------------------------
 inline constexpr int kAppTypeGui = 3;
 inline constexpr int kAppTypeText = 1;

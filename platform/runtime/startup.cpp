@@ -2,6 +2,7 @@
 #include <sys/utsname.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
@@ -56,6 +57,40 @@ bool runGuarded(const std::function<void()>& fn) {
   return false;
 }
 
+extern "C" void onEndSignal(int) { requestEnd(EndRequest::Signal); }
+
+// While the program runs, the signals that ask a process to end (kill's default, Ctrl+C,
+// a closed terminal or session) go through the event loops, so that the exit procedures
+// still run. A signal the program was started with ignored (nohup) stays ignored.
+class EndSignals {
+ public:
+  EndSignals() {
+    struct sigaction action {};
+    action.sa_handler = onEndSignal;
+    sigemptyset(&action.sa_mask);
+    // Interrupted system calls resume: the handler only records the request, and the
+    // event wait watches the request's descriptor.
+    action.sa_flags = SA_RESTART;
+    for (std::size_t i = 0; i < kCount; ++i) {
+      installed_[i] = ::sigaction(kSignals[i], nullptr, &previous_[i]) == 0 &&
+                      previous_[i].sa_handler != SIG_IGN &&
+                      ::sigaction(kSignals[i], &action, nullptr) == 0;
+    }
+  }
+  ~EndSignals() {
+    for (std::size_t i = 0; i < kCount; ++i)
+      if (installed_[i]) ::sigaction(kSignals[i], &previous_[i], nullptr);
+  }
+  EndSignals(const EndSignals&) = delete;
+  EndSignals& operator=(const EndSignals&) = delete;
+
+ private:
+  static constexpr int kSignals[] = {SIGTERM, SIGINT, SIGHUP};
+  static constexpr std::size_t kCount = sizeof kSignals / sizeof kSignals[0];
+  struct sigaction previous_[kCount] {};
+  bool installed_[kCount] = {};
+};
+
 }  // namespace
 
 Version platformVersion() { return program().versionOverride.value_or(kPlatformVersion); }
@@ -101,6 +136,8 @@ int startProgram(const Roles& roles, CallSite where) {
   calledFrom(where, __func__);
   ERRORLEVEL(0);
   ++detail::programDepth();
+  std::optional<EndSignals> signals;
+  if (detail::programDepth() == 1) signals.emplace();
   // The error system comes first so that every later routine's errors reach it; the main
   // routine comes last. A quit or stray break in any of them skips the rest, but the exit
   // procedures still run: they are the program's last chance to save its data.
@@ -114,6 +151,8 @@ int startProgram(const Roles& roles, CallSite where) {
   runExitProcedures();
   detail::closeAlternateFile();
   std::fflush(stdout);
+  signals.reset();
+  if (detail::programDepth() == 1) clearEndRequest();
   --detail::programDepth();
   return ERRORLEVEL();
 }

@@ -45,7 +45,7 @@ sleep 0.5
 xdotool search --name . 2>/dev/null | grep -q "^$box\$" && e2e_fail "Enter did not close the box"
 grep -q "^box: gallery | Selected | OK -> 1$" "$work/out.txt" || e2e_fail "the box was not answered with OK: $(cat "$work/out.txt")"
 
-"$build/tests/e2e/wm_close" "$win"
+"$build/tests/e2e/wm_tool" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
 E2E_APP_PID=""
 [ "$E2E_EXIT" = "0" ] || e2e_fail "exit code $E2E_EXIT after a close request"

@@ -138,5 +138,77 @@ TEST_F(SdlTest, TheCloseButtonClosesItsWindowAndQuitDoesNotStandInForIt) {
   EXPECT_EQ(target, dlg);
 }
 
+TEST_F(SdlTest, AFrameIsOneUpdateOfTheWindowSurfaceWithAllItsRectangles) {
+  dispatchPending();
+  auto a = New<QvpStatic>(dlg->DrawingArea(), nullptr, Value::array({0, 0}), Value::array({8, 8}));
+  auto b = New<QvpStatic>(dlg->DrawingArea(), nullptr, Value::array({40, 30}), Value::array({8, 8}));
+  a->Create();
+  b->Create();
+  dispatchPending();
+  sdl->clearSurfaceUpdates();
+  a->SetColorBG(rgb(0, 0, 255));
+  b->SetColorBG(rgb(0, 255, 0));
+  dispatchPending();
+  ASSERT_EQ(sdl->surfaceUpdates().size(), 1u);
+  EXPECT_EQ(sdl->surfaceUpdates()[0], (std::vector<DeviceRect>{{0, 40, 8, 8}, {40, 10, 8, 8}}));
+  EXPECT_EQ(surfacePixel(win, 0, 47), 0x0000FFu);
+  EXPECT_EQ(surfacePixel(win, 40, 10), 0x00FF00u);
+}
+
+TEST_F(SdlTest, OnlyAnExposureSendsTheWindowAgainAndOnlyOnce) {
+  dispatchPending();
+  sdl->clearSurfaceUpdates();
+  push(windowEvent(SDL_WINDOWEVENT_SHOWN));
+  push(windowEvent(SDL_WINDOWEVENT_SIZE_CHANGED));
+  EXPECT_TRUE(pump().empty());
+  EXPECT_TRUE(sdl->surfaceUpdates().empty()) << "nothing was lost";
+  // Off X11 an exposure names no rectangle: all of the window goes again.
+  push(windowEvent(SDL_WINDOWEVENT_EXPOSED));
+  pump();
+  ASSERT_EQ(sdl->surfaceUpdates().size(), 1u);
+  EXPECT_EQ(sdl->surfaceUpdates()[0], (std::vector<DeviceRect>{{0, 0, 64, 48}}));
+}
+
+TEST_F(SdlTest, LeavingTheWindowIsReportedOutsideIt) {
+  push(windowEvent(SDL_WINDOWEVENT_ENTER));
+  push(windowEvent(SDL_WINDOWEVENT_LEAVE));
+  auto got = pump();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, InputEvent::Kind::Leave);
+  EXPECT_EQ(got[0].window, dlg.get());
+  EXPECT_TRUE(got[0].x < 0 || got[0].y < 0 || got[0].x >= 64 || got[0].y >= 48) << got[0].x << "," << got[0].y;
+  EXPECT_TRUE(sdl->reportsLeave());
+}
+
+TEST_F(SdlTest, AKeyAlreadyDownIsARepeat) {
+  SDL_Event repeated = keyDown(SDLK_RETURN);
+  repeated.key.repeat = 1;
+  SDL_Event up{};
+  up.type = SDL_KEYUP;
+  up.key.windowID = SDL_GetWindowID(win);
+  up.key.keysym.sym = SDLK_RETURN;
+  push(keyDown(SDLK_RETURN));
+  push(keyDown(SDLK_RETURN));  // no release between: held
+  push(repeated);
+  push(up);
+  push(keyDown(SDLK_RETURN));
+  auto got = pump();
+  ASSERT_EQ(got.size(), 4u);
+  std::vector<bool> repeats;
+  for (auto& e : got) repeats.push_back(e.repeat);
+  EXPECT_EQ(repeats, (std::vector<bool>{false, true, true, false}));
+}
+
+TEST_F(SdlTest, AWindowWithoutACloseCommandTakesNoCloseRequest) {
+  sdl->setCloseCommand(*dlg, false);
+  push(windowEvent(SDL_WINDOWEVENT_CLOSE));
+  EXPECT_TRUE(pump().empty());
+  sdl->setCloseCommand(*dlg, true);
+  push(windowEvent(SDL_WINDOWEVENT_CLOSE));
+  auto got = pump();
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0].kind, InputEvent::Kind::Close);
+}
+
 }  // namespace
 }  // namespace qv::testing

@@ -219,19 +219,27 @@ TEST_F(GuiTest, DialogOpensANativeWindowAndShowsOnlyWhenAsked) {
   EXPECT_FALSE(hb->info(*dlg)->shown);
 }
 
-TEST_F(GuiTest, OnlyChangedRectanglesArePresented) {
+TEST_F(GuiTest, OnlyChangedRectanglesArePresentedAllOfAFrameInOneCall) {
   auto dlg = makeDialog(200, 100);
   auto da = dlg->DrawingArea();
   auto p = makeProbe(da, "p", 10, 10, 30, 20, rgb(0, 0, 255));
+  auto q = makeProbe(da, "q", 150, 60, 20, 20, rgb(0, 255, 0));
   dispatchPending();
   hb->clearPresented();
   p->InvalidateRect();
   dispatchPending();
   ASSERT_EQ(hb->presented().size(), 1u);
-  EXPECT_EQ(hb->presented()[0].rect, WindowNode::of(*p).deviceRect());
+  EXPECT_EQ(hb->presented()[0].rects, std::vector<DeviceRect>{WindowNode::of(*p).deviceRect()});
   hb->clearPresented();
   dispatchPending();
   EXPECT_TRUE(hb->presented().empty()) << "nothing changed, nothing presented";
+
+  p->InvalidateRect();
+  q->InvalidateRect();
+  dispatchPending();
+  ASSERT_EQ(hb->presented().size(), 1u) << "two changed places, one present";
+  EXPECT_EQ(hb->presented()[0].window, dlg.get());
+  EXPECT_EQ(hb->presented()[0].rects, (std::vector<DeviceRect>{WindowNode::of(*p).deviceRect(), WindowNode::of(*q).deviceRect()}));
 }
 
 TEST_F(GuiTest, ResizingADialogRemakesItsBufferAndDrawingArea) {

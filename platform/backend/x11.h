@@ -1,0 +1,78 @@
+// What the SDL backend needs from X11 beyond SDL: hints for the window manager, the
+// connection to wait on, the rectangles the server lost, and error handling that reports
+// instead of ending the process. Every call takes one of SDL's windows and does nothing
+// (or answers "no") when that window is not on X11. Xlib's own types stay in x11.cpp.
+#pragma once
+
+#include <string>
+
+struct SDL_Window;
+struct SDL_SysWMmsg;
+
+namespace qv::x11 {
+
+// True when the window lives on an X server (SDL's x11 video driver).
+bool isX11(SDL_Window* w);
+
+// ---- window manager hints (before the window is shown) --------------------------------
+// Asks a window manager to keep the frame's lower-left corner where the client area's
+// lower-left corner was asked to be (ICCCM win_gravity SouthWest). Without a window
+// manager the client area itself goes there, as before.
+void placeFrameByLowerLeftCorner(SDL_Window* w);
+// Offers the close command (title-bar button, Alt+F4) or withholds it (Motif hints).
+void setCloseCommand(SDL_Window* w, bool offered);
+// Transient for `owner`, a dialog, and modal in the window manager's eyes: it stays in
+// front of its owner, and activating the owner activates it.
+void makeModalDialog(SDL_Window* box, SDL_Window* owner);
+// Whether a window manager is running on the window's screen.
+bool windowManagerRuns(SDL_Window* w);
+
+// The pointer's position in the window's client pixels, now (SDL's own answer may be
+// stale); false off X11.
+bool pointerPosition(SDL_Window* w, int& x, int& y);
+
+// ---- waiting ----------------------------------------------------------------------------
+// The connection's file descriptor, -1 off X11.
+int connectionFd(SDL_Window* w);
+// Events Xlib already holds (after flushing what it had to send and reading what is
+// there): a wait on the descriptor must not start while there are any.
+int queuedEvents(SDL_Window* w);
+
+// ---- exposure -----------------------------------------------------------------------------
+// An Expose event among SDL's window-system messages: the window's id, the rectangle the
+// server lost (client pixels) and whether more of the same series follow.
+struct Exposure {
+  unsigned long window = 0;
+  int x = 0, y = 0, w = 0, h = 0;
+  bool more = false;
+};
+bool exposure(const SDL_SysWMmsg& msg, Exposure& out);
+unsigned long windowId(SDL_Window* w);
+
+// ---- errors ---------------------------------------------------------------------------------
+// Protocol errors are written to standard error as one line each, with the window they
+// concern where it is one of ours, and the program goes on. A lost connection says so in
+// one line and asks the program to end with exit code 1, after its exit procedures.
+// Process-wide; `attach` adds the connection of `w`.
+void installErrorHandlers();
+void attach(SDL_Window* w);
+// True once the connection is lost: nothing may touch SDL's windows after that (some of
+// SDL's waits for an event from the server would never end).
+bool connectionLost();
+// While one of these exists, a loss noticed on the attached connection returns to the
+// program, whose event loop then ends it in order. Elsewhere a loss ends the process at
+// once (exit procedures first): Xlib's caller there may be waiting for an event forever.
+class ReturnOnLoss {
+ public:
+  ReturnOnLoss();
+  ~ReturnOnLoss();
+  ReturnOnLoss(const ReturnOnLoss&) = delete;
+  ReturnOnLoss& operator=(const ReturnOnLoss&) = delete;
+};
+// Names our windows in error reports, also after they are gone.
+void noteWindow(SDL_Window* w, const std::string& label);
+void noteWindowClosed(SDL_Window* w);
+// Protocol errors seen since the start.
+int errorCount();
+
+}  // namespace qv::x11
