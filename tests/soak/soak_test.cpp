@@ -22,6 +22,7 @@
 
 #include "platform/gui/detail.h"
 #include "bench/gallery_fixture.h"
+#include "tests/soak/pictures.h"
 
 namespace qv {
 namespace {
@@ -258,20 +259,6 @@ class Storm {
   std::weak_ptr<Window> injectedUnder_;  // the box that was up then
   std::vector<std::string> recent_;  // the last few events, for a failure message
 };
-
-std::vector<std::uint32_t> pixels(Gallery& g) {
-  cairo_surface_t* s = g.state.oDlg->backBuffer();
-  cairo_surface_flush(s);
-  const int w = cairo_image_surface_get_width(s), h = cairo_image_surface_get_height(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  std::vector<std::uint32_t> out;
-  out.reserve(static_cast<std::size_t>(w) * h);
-  for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride);
-    out.insert(out.end(), row, row + w);
-  }
-  return out;
-}
 
 TEST(Soak, PointerStormKeepsTheRulesLeavesNoStaleDrawingAndHoldsMemoryFlat) {
   Gallery g(QV_SAMPLE_DIR);
