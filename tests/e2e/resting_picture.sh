@@ -88,7 +88,7 @@ to 300 500; to 575 500; to 300 500; to 780 10
 shot x-after.png
 n=$(differ x-start.png x-after.png)
 [ "$n" = 0 ] || e2e_fail "real window: after jumps between neighbours, $n pixels differ from the start"
-"$build/tests/e2e/wm_close" "$win"
+"$build/tests/e2e/wm_tool" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
 E2E_APP_PID=""
 echo "resting_picture: ok"
