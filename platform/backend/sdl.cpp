@@ -8,12 +8,13 @@
 #include <memory>
 
 #include "platform/backend/headless.h"
+#include "platform/backend/scale.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 
 namespace qv {
 
-SdlBackend::SdlBackend() {
+SdlBackend::SdlBackend(int scale) {
   // With acceleration on, SDL puts the window surface on a GL renderer and loads the
   // whole GL stack into the process; a software surface is all we need.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -27,6 +28,7 @@ SdlBackend::SdlBackend() {
     return;
   }
   ok_ = true;
+  scale_ = scale == 1 || scale == 2 ? scale : desktopScale();
 }
 
 SdlBackend::~SdlBackend() {
@@ -57,8 +59,10 @@ SDL_Window* SdlBackend::nativeWindow(const Window& top) const {
   return nullptr;
 }
 
-void SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect r) {
+void SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect logical) {
   if (!ok_) return;
+  const int ratio = scale_ / pixelsPerPoint_;
+  const DeviceRect r{logical.x * ratio, logical.y * ratio, logical.w * ratio, logical.h * ratio};
   if (Native* n = find(top)) {
     SDL_SetWindowTitle(n->window, title.c_str());
     SDL_SetWindowPosition(n->window, r.x, r.y);
@@ -66,10 +70,15 @@ void SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect r)
     return;
   }
   SDL_Window* w = SDL_CreateWindow(title.c_str(), r.x, r.y, std::max(1, r.w), std::max(1, r.h),
-                                   SDL_WINDOW_HIDDEN);
+                                   SDL_WINDOW_HIDDEN | (scale_ > 1 ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
   if (!w) {
     error_ = SDL_GetError();
     return;
+  }
+  if (const int points = pixelsPerPoint(w); points > 1 && pixelsPerPoint_ == 1) {
+    // SDL counts this window in points of several pixels: ask again for the size in points.
+    pixelsPerPoint_ = std::min(points, scale_);
+    SDL_SetWindowSize(w, std::max(1, logical.w * scale_ / pixelsPerPoint_), std::max(1, logical.h * scale_ / pixelsPerPoint_));
   }
   windows_.push_back(Native{&top, w, nullptr});
 }
@@ -103,9 +112,10 @@ void SdlBackend::raiseWindow(Window& top) {
 }
 
 void SdlBackend::resizeWindow(Window& top, Size size) {
+  const int ratio = scale_ / pixelsPerPoint_;
   if (Native* n = find(top))
-    SDL_SetWindowSize(n->window, static_cast<int>(std::lround(size.w)),
-                      static_cast<int>(std::lround(size.h)));
+    SDL_SetWindowSize(n->window, static_cast<int>(std::lround(size.w)) * ratio,
+                      static_cast<int>(std::lround(size.h)) * ratio);
 }
 
 void SdlBackend::blit(Native& n, const DeviceRect& dirty) {
@@ -114,7 +124,9 @@ void SdlBackend::blit(Native& n, const DeviceRect& dirty) {
   if (!dst) return;
   cairo_surface_flush(n.shown);
   int w = cairo_image_surface_get_width(n.shown), h = cairo_image_surface_get_height(n.shown);
-  DeviceRect r = intersect(dirty, DeviceRect{0, 0, std::min(w, dst->w), std::min(h, dst->h)});
+  // The rectangle is logical; the buffer and the window surface hold scale x its pixels.
+  const DeviceRect scaled{dirty.x * scale_, dirty.y * scale_, dirty.w * scale_, dirty.h * scale_};
+  DeviceRect r = intersect(scaled, DeviceRect{0, 0, std::min(w, dst->w), std::min(h, dst->h)});
   if (r.empty()) return;
   // Cairo's ARGB32 is SDL's ARGB8888 in native byte order; the blit converts to whatever
   // the window surface uses.
@@ -163,12 +175,14 @@ int mapKey(const SDL_Keysym& k) {
 
 void SdlBackend::translate(const SDL_Event& e,
                            const std::function<void(const InputEvent&)>& sink) {
+  // SDL's window coordinates to logical pixels: divided back by the scale.
+  auto logicalOf = [this](int v) { return toLogical(v * pixelsPerPoint_, scale_); };
   InputEvent in;
   switch (e.type) {
     case SDL_MOUSEMOTION: {
       Native* n = findById(e.motion.windowID);
       if (!n) return;
-      in = InputEvent{InputEvent::Kind::Motion, n->top, e.motion.x, e.motion.y, 1, 0};
+      in = InputEvent{InputEvent::Kind::Motion, n->top, logicalOf(e.motion.x), logicalOf(e.motion.y), 1, 0};
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -177,7 +191,7 @@ void SdlBackend::translate(const SDL_Event& e,
       if (!n) return;
       auto kind = e.type == SDL_MOUSEBUTTONDOWN ? InputEvent::Kind::ButtonDown
                                                 : InputEvent::Kind::ButtonUp;
-      in = InputEvent{kind, n->top, e.button.x, e.button.y, e.button.button, 0};
+      in = InputEvent{kind, n->top, logicalOf(e.button.x), logicalOf(e.button.y), e.button.button, 0};
       break;
     }
     case SDL_KEYDOWN: {
@@ -235,7 +249,8 @@ bool SdlBackend::captureMouse(Window& top, bool capture) {
 
 Size SdlBackend::screenSize() const {
   SDL_Rect r;
-  if (ok_ && SDL_GetDisplayBounds(0, &r) == 0) return Size{double(r.w), double(r.h)};
+  const int ratio = scale_ / pixelsPerPoint_;
+  if (ok_ && SDL_GetDisplayBounds(0, &r) == 0) return Size{double(r.w / ratio), double(r.h / ratio)};
   return Size{1280, 1024};
 }
 

@@ -16,7 +16,8 @@ namespace qv {
 class SdlBackend : public Backend {
  public:
   // Starts SDL's video subsystem; ok() is false (and error() says why) when it cannot.
-  SdlBackend();
+  // `scale` (1 or 2) is the screen pixels for each logical pixel; 0 takes the desktop's.
+  explicit SdlBackend(int scale = 0);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -26,6 +27,7 @@ class SdlBackend : public Backend {
 
   std::string name() const override { return "sdl"; }
   bool headless() const override { return false; }
+  int scale() const override { return scale_; }
   void openWindow(Window& top, const std::string& title, DeviceRect screenRect) override;
   void closeWindow(Window& top) override;
   void setTitle(Window& top, const std::string& title) override;
@@ -53,6 +55,10 @@ class SdlBackend : public Backend {
 
   bool ok_ = false;
   std::string error_;
+  int scale_ = 1;
+  // SDL's window coordinates against the window's pixels: 1, or the output's scale where
+  // SDL counts in points (Wayland, for windows that ask for all their pixels).
+  int pixelsPerPoint_ = 1;
   std::vector<Native> windows_;
 };
 
