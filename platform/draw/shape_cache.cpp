@@ -16,6 +16,11 @@ bool& switchedOn() {
   return on;
 }
 
+long& writtenDirectly() {
+  static long n = 0;
+  return n;
+}
+
 // Cairo's own value for an opaque colour in an ARGB32 pixel, found by letting Cairo draw
 // it once: whatever rounding Cairo applies, the shortcut writes the same.
 std::uint32_t pixelOf(const Rgba& c) {
@@ -131,6 +136,7 @@ std::unordered_map<FullKey, Shape, FullKeyHash>& shapes() {
 
 void setShapeCache(bool on) { switchedOn() = on; }
 bool shapeCacheOn() { return switchedOn(); }
+long shapesWrittenDirectly() { return writtenDirectly(); }
 
 bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2, double y2,
                      const Rgba& colour, const DeviceRect& clip) {
@@ -149,6 +155,7 @@ bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1
   const int top = static_cast<int>(std::min(ay, by)), bottom = static_cast<int>(std::max(ay, by));
   if (left == right || top == bottom) return true;  // covers no pixel centre
   writeRect(surface, DeviceRect{left, top, right - left, bottom - top}, toBuffer(clip, scale), pixelOf(colour));
+  ++writtenDirectly();
   return true;
 }
 
@@ -265,6 +272,7 @@ bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key
     if (!shape->exact) return false;
   }
   writeRuns(surface, shape->runs, ox, oy, bufferClip, pixelOf(colour));
+  ++writtenDirectly();
   return true;
 }
 

@@ -24,6 +24,8 @@ namespace qv {
 
 void setShapeCache(bool on);
 bool shapeCacheOn();
+// How many shapes and rectangles were written without Cairo so far (for tests).
+long shapesWrittenDirectly();
 
 // Fills the rectangle {x1, y1} to {x2, y2} (user space of `cr`) in `colour`, clipped to
 // `clip` (device coordinates, logical pixels), when that can be done exactly without
