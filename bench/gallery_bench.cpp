@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,9 +19,16 @@ namespace {
 
 using qvbench::Gallery;
 
-Gallery& gallery() {
-  static Gallery g(QV_SAMPLE_DIR);
-  return g;
+// One gallery at a time: asking for another scale builds it afresh at that scale.
+Gallery& gallery(int scale = 1) {
+  static std::unique_ptr<Gallery> g;
+  static int built = 0;
+  if (!g || built != scale) {
+    g.reset();
+    g = std::make_unique<Gallery>(QV_SAMPLE_DIR, scale);
+    built = scale;
+  }
+  return *g;
 }
 
 // The pointer rests on a spot of the drawing area that no control covers, every control
@@ -30,15 +38,16 @@ void rest(Gallery& g) {
   g.settle();
 }
 
+// The argument is the scale: 2 draws the same frame on a screen of double density.
 void BM_FullRepaint(benchmark::State& state) {
-  Gallery& g = gallery();
+  Gallery& g = gallery(static_cast<int>(state.range(0)));
   rest(g);
   for (auto _ : state) {
     g.oDa->InvalidateRect();
     g.settle();
   }
 }
-BENCHMARK(BM_FullRepaint)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FullRepaint)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMicrosecond);
 
 // Enter to repainted: the motion that brings the control into its hover look, dispatched
 // with the repaints it queues. Leaving again is not timed.

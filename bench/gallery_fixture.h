@@ -22,10 +22,11 @@
 namespace qvbench {
 
 // Builds the gallery in a scratch directory holding the sample "Files.bmp", as a user
-// starting the program next to it would.
+// starting the program next to it would; at `scale` 2 on a screen of double density.
 class Gallery {
  public:
-  explicit Gallery(const std::string& sampleDir) : backend(qv::installHeadlessBackend()) {
+  explicit Gallery(const std::string& sampleDir, int scale = 1)
+      : backend(qv::installHeadlessBackend(qv::Size{1280, 1024}, scale)) {
     namespace fs = std::filesystem;
     dir_ = fs::temp_directory_path() / ("qv-gallery-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
@@ -70,7 +71,7 @@ class Gallery {
       if (auto c = std::dynamic_pointer_cast<T>(w); c && c->Caption == caption) return c;
     return nullptr;
   }
-  // Pointer positions in the dialog's device pixels.
+  // Pointer positions in the dialog's device coordinates (logical pixels).
   void moveTo(int x, int y) { backend.motion(*state.oDlg, x, y); }
   // The centre of a control and a spot of the drawing area that no control covers.
   static std::pair<int, int> centre(qv::Window& w) {

@@ -11,8 +11,8 @@
 
 namespace qv {
 
-bool chooseBackend(bool forceHeadless, std::string* why) {
-  auto b = makeDefaultBackend(forceHeadless, why);
+bool chooseBackend(bool forceHeadless, std::string* why, int scale) {
+  auto b = makeDefaultBackend(forceHeadless, why, scale);
   const bool headless = b->headless();
   setBackend(std::move(b));
   return headless;

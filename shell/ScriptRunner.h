@@ -14,8 +14,9 @@ class QvpDialog;
 class HeadlessBackend;
 
 // Installs the application's backend: headless when forced or when there is no display
-// (`why` then says why), else SDL. Returns true for headless.
-bool chooseBackend(bool forceHeadless, std::string* why);
+// (`why` then says why), else SDL. `scale` 1 or 2 sets the screen pixels for each logical
+// pixel, 0 leaves it to the desktop. Returns true for headless.
+bool chooseBackend(bool forceHeadless, std::string* why, int scale = 0);
 
 class ScriptRunner {
  public:

@@ -5,6 +5,8 @@
 //   gallery --headless        the headless backend (no display needed)
 //   gallery --shot FILE.png   the window once the event queue is idle, then close (headless)
 //   gallery --script FILE     replay a script on the headless backend
+//   gallery --scale 1|2       draw at 1 or 2 screen pixels for each of the window's pixels
+//                             (any of the above; otherwise the desktop's setting, or 1)
 //   gallery --inject-fault ROUTINE[/OPERATION]
 //                             a test hook: one runtime error, raised where the routine
 //                             (e.g. ShadowButton:Paint) first calls the operation (e.g.
@@ -25,7 +27,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: gallery [--headless] [--shot FILE.png] [--script FILE]\n"
+    "usage: gallery [--headless] [--shot FILE.png] [--script FILE] [--scale 1|2]\n"
     "       (test hook: --inject-fault ROUTINE[/OPERATION])\n";
 
 struct Options {
@@ -33,6 +35,7 @@ struct Options {
   std::string shot;
   std::string script;
   std::string fault;
+  int scale = 0;  // 0: the desktop's
 };
 
 // False (with a message printed) when the command line cannot be read.
@@ -45,6 +48,13 @@ bool parseOptions(int argc, char** argv, Options& o) {
       (a == "--shot" ? o.shot : o.script) = argv[++i];
     } else if (a == "--inject-fault" && i + 1 < argc) {
       o.fault = argv[++i];
+    } else if (a == "--scale" && i + 1 < argc) {
+      const std::string v = argv[++i];
+      if (v != "1" && v != "2") {
+        std::fprintf(stderr, "gallery: the scale must be 1 or 2, not \"%s\"\n%s", v.c_str(), kUsage);
+        return false;
+      }
+      o.scale = v == "1" ? 1 : 2;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::exit(0);
@@ -97,7 +107,7 @@ int run(int argc, char** argv) {
 
   const bool scripted = !opt.script.empty() || !opt.shot.empty();
   std::string why;
-  const bool headless = qv::chooseBackend(opt.headless || scripted, &why);
+  const bool headless = qv::chooseBackend(opt.headless || scripted, &why, opt.scale);
   if (headless && !opt.headless && !scripted) {
     // No display: say so in one line and show what the gallery does, as screenshots.
     const std::string dir = std::filesystem::absolute("gallery-tour").string();

@@ -9,9 +9,10 @@
 
 namespace qv {
 
-HeadlessBackend::HeadlessBackend(Size screen)
+HeadlessBackend::HeadlessBackend(Size screen, int scale)
     : screen_(screen),
-      workArea_{0, 0, static_cast<int>(std::lround(screen.w)), static_cast<int>(std::lround(screen.h))} {}
+      workArea_{0, 0, static_cast<int>(std::lround(screen.w)), static_cast<int>(std::lround(screen.h))},
+      scale_(scale == 2 ? 2 : 1) {}
 
 HeadlessBackend::WindowInfo* HeadlessBackend::find(const Window& top) {
   for (auto& w : windows_)
@@ -189,8 +190,8 @@ void HeadlessBackend::clickAt(Window& w, Point p) {
 
 void HeadlessBackend::setIdleHandler(std::function<void()> handler) { idle_ = std::move(handler); }
 
-HeadlessBackend& installHeadlessBackend(Size screen) {
-  auto b = std::make_unique<HeadlessBackend>(screen);
+HeadlessBackend& installHeadlessBackend(Size screen, int scale) {
+  auto b = std::make_unique<HeadlessBackend>(screen, scale);
   HeadlessBackend& ref = *b;
   setBackend(std::move(b));
   return ref;

@@ -1,6 +1,8 @@
 // The headless backend: top-level windows exist only as their back buffers, nothing is
-// shown, and input is whatever a test or script injects, in device pixels of a top-level
-// window (y down from the top-left corner of its client area).
+// shown, and input is whatever a test or script injects, in device coordinates of a
+// top-level window (logical pixels, y down from the top-left corner of its client area).
+// At scale 2 the back buffers hold twice the pixels along each axis, as on such a screen;
+// input and every rectangle stay logical.
 //
 // When the application would wait for input and none is queued, the idle handler runs (it
 // may inject the next input). When that brings nothing either, every open window gets a
@@ -18,12 +20,13 @@ namespace qv {
 
 class HeadlessBackend : public Backend {
  public:
-  explicit HeadlessBackend(Size screen = {1280, 1024});
+  explicit HeadlessBackend(Size screen = {1280, 1024}, int scale = 1);
 
   std::string name() const override { return "headless"; }
   bool headless() const override { return true; }
   bool openWindow(Window& top, const std::string& title, DeviceRect screenRect) override;
   std::string openError() const override { return "headless: windows are refused"; }
+  int scale() const override { return scale_; }
   void closeWindow(Window& top) override;
   void setTitle(Window& top, const std::string& title) override;
   void showWindow(Window& top, bool show) override;
@@ -43,7 +46,7 @@ class HeadlessBackend : public Backend {
   void setOpenFails(bool fails) { openFails_ = fails; }
   void resizeWindow(Window& top, Size size) override;
 
-  // Synthetic input in the top-level window's device pixels.
+  // Synthetic input in the top-level window's device coordinates (logical pixels).
   void inject(const InputEvent& e);
   void motion(Window& top, int x, int y);
   void buttonDown(Window& top, int x, int y, int button = 1);
@@ -98,6 +101,7 @@ class HeadlessBackend : public Backend {
   Size screen_;
   DeviceRect workArea_;
   bool openFails_ = false;
+  int scale_ = 1;
   std::vector<WindowInfo> windows_;
   std::deque<InputEvent> pending_;
   std::function<void()> idle_;
@@ -109,6 +113,6 @@ class HeadlessBackend : public Backend {
 };
 
 // Makes a new headless backend the application's backend and returns it.
-HeadlessBackend& installHeadlessBackend(Size screen = {1280, 1024});
+HeadlessBackend& installHeadlessBackend(Size screen = {1280, 1024}, int scale = 1);
 
 }  // namespace qv

@@ -10,6 +10,7 @@
 #include <utility>
 
 #include "platform/backend/headless.h"
+#include "platform/backend/scale.h"
 #include "platform/backend/x11.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
@@ -17,7 +18,7 @@
 
 namespace qv {
 
-SdlBackend::SdlBackend() {
+SdlBackend::SdlBackend(int scale) {
   // With acceleration on, SDL puts the window surface on a GL renderer and loads the
   // whole GL stack into the process; a software surface is all we need.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
@@ -41,6 +42,7 @@ SdlBackend::SdlBackend() {
     x11::installErrorHandlers();
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
+  scale_ = scale == 1 || scale == 2 ? scale : desktopScale();
 }
 
 SdlBackend::~SdlBackend() {
@@ -80,7 +82,7 @@ SDL_Window* SdlBackend::nativeWindow(const Window& top) const {
   return nullptr;
 }
 
-bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect r) {
+bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect logical) {
   if (!ok_) {
     openError_ = "SDL's video subsystem is not running: " + error_;
     return false;
@@ -89,6 +91,8 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect r)
     openError_ = "the connection to the display is lost";
     return false;
   }
+  const int ratio = scale_ / pixelsPerPoint_;
+  const DeviceRect r{logical.x * ratio, logical.y * ratio, logical.w * ratio, logical.h * ratio};
   if (Native* n = find(top)) {
     SDL_SetWindowTitle(n->window, title.c_str());
     SDL_SetWindowPosition(n->window, r.x, r.y);
@@ -97,11 +101,16 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect r)
   }
   SDL_ClearError();
   SDL_Window* w = SDL_CreateWindow(title.c_str(), r.x, r.y, std::max(1, r.w), std::max(1, r.h),
-                                   SDL_WINDOW_HIDDEN);
+                                   SDL_WINDOW_HIDDEN | (scale_ > 1 ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
   if (!w) {
     const char* why = SDL_GetError();
     openError_ = why && *why ? why : "SDL_CreateWindow failed without saying why";
     return false;
+  }
+  if (const int points = pixelsPerPoint(w); points > 1 && pixelsPerPoint_ == 1) {
+    // SDL counts this window in points of several pixels: ask again for the size in points.
+    pixelsPerPoint_ = std::min(points, scale_);
+    SDL_SetWindowSize(w, std::max(1, logical.w * scale_ / pixelsPerPoint_), std::max(1, logical.h * scale_ / pixelsPerPoint_));
   }
   x11::attach(w);
   x11::noteWindow(w, "the window \"" + title + "\"");
@@ -163,9 +172,10 @@ void SdlBackend::setModalFor(Window& box, Window& owner) {
 }
 
 void SdlBackend::resizeWindow(Window& top, Size size) {
+  const int ratio = scale_ / pixelsPerPoint_;
   if (Native* n = find(top))
-    SDL_SetWindowSize(n->window, static_cast<int>(std::lround(size.w)),
-                      static_cast<int>(std::lround(size.h)));
+    SDL_SetWindowSize(n->window, static_cast<int>(std::lround(size.w)) * ratio,
+                      static_cast<int>(std::lround(size.h)) * ratio);
 }
 
 void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
@@ -209,7 +219,11 @@ void SdlBackend::present(Window& top, cairo_surface_t* backBuffer, const std::ve
     if (n->shown) cairo_surface_destroy(n->shown);
     n->shown = cairo_surface_reference(backBuffer);
   }
-  blit(*n, dirty);
+  // The rectangles are logical; the buffer and the window surface hold scale x their pixels.
+  std::vector<DeviceRect> pixels;
+  pixels.reserve(dirty.size());
+  for (const DeviceRect& r : dirty) pixels.push_back({r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_});
+  blit(*n, pixels);
 }
 
 namespace {
@@ -235,12 +249,14 @@ int mapKey(const SDL_Keysym& k) {
 
 bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const InputEvent&)>& sink) {
   using K = InputEvent::Kind;
+  // SDL's window coordinates to logical pixels: divided back by the scale.
+  auto logicalOf = [this](int v) { return toLogical(v * pixelsPerPoint_, scale_); };
   InputEvent in;
   switch (e.type) {
     case SDL_MOUSEMOTION: {
       Native* n = findById(e.motion.windowID);
       if (!n) return false;
-      in = InputEvent{K::Motion, n->top, e.motion.x, e.motion.y, 1, 0};
+      in = InputEvent{K::Motion, n->top, logicalOf(e.motion.x), logicalOf(e.motion.y), 1, 0};
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -248,7 +264,7 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
       Native* n = findById(e.button.windowID);
       if (!n) return false;
       auto kind = e.type == SDL_MOUSEBUTTONDOWN ? K::ButtonDown : K::ButtonUp;
-      in = InputEvent{kind, n->top, e.button.x, e.button.y, e.button.button, 0};
+      in = InputEvent{kind, n->top, logicalOf(e.button.x), logicalOf(e.button.y), e.button.button, 0};
       break;
     }
     case SDL_KEYDOWN: {
@@ -289,6 +305,8 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
         case SDL_WINDOWEVENT_LEAVE:
           in = InputEvent{K::Leave, n->top, 0, 0, 1, 0};
           leavePoint(*n, in.x, in.y);
+          in.x = logicalOf(in.x);
+          in.y = logicalOf(in.y);
           break;
         case SDL_WINDOWEVENT_FOCUS_LOST:
           in = InputEvent{K::FocusLost, n->top, 0, 0, 1, 0};
@@ -386,14 +404,18 @@ bool SdlBackend::captureMouse(Window& top, bool capture) {
 
 Size SdlBackend::screenSize() const {
   SDL_Rect r;
-  if (live() && SDL_GetDisplayBounds(0, &r) == 0) return Size{double(r.w), double(r.h)};
+  const int ratio = scale_ / pixelsPerPoint_;
+  if (live() && SDL_GetDisplayBounds(0, &r) == 0) return Size{double(r.w / ratio), double(r.h / ratio)};
   return Size{1280, 1024};
 }
 
 // SDL reads _NET_WORKAREA on X11, and answers the whole screen where nothing says more.
 DeviceRect SdlBackend::workArea() const {
   SDL_Rect r;
-  if (live() && SDL_GetDisplayUsableBounds(0, &r) == 0 && r.w > 0 && r.h > 0) return DeviceRect{r.x, r.y, r.w, r.h};
+  // In logical pixels, like every rectangle the window layer hands over.
+  const int ratio = scale_ / pixelsPerPoint_;
+  if (live() && SDL_GetDisplayUsableBounds(0, &r) == 0 && r.w > 0 && r.h > 0)
+    return DeviceRect{r.x / ratio, r.y / ratio, r.w / ratio, r.h / ratio};
   const Size s = screenSize();
   return DeviceRect{0, 0, static_cast<int>(s.w), static_cast<int>(s.h)};
 }

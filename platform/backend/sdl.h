@@ -22,7 +22,8 @@ namespace qv {
 class SdlBackend : public Backend {
  public:
   // Starts SDL's video subsystem; ok() is false (and error() says why) when it cannot.
-  SdlBackend();
+  // `scale` (1 or 2) is the screen pixels for each logical pixel; 0 takes the desktop's.
+  explicit SdlBackend(int scale = 0);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -34,6 +35,7 @@ class SdlBackend : public Backend {
   bool headless() const override { return false; }
   bool openWindow(Window& top, const std::string& title, DeviceRect screenRect) override;
   std::string openError() const override;
+  int scale() const override { return scale_; }
   void closeWindow(Window& top) override;
   void setTitle(Window& top, const std::string& title) override;
   void showWindow(Window& top, bool show) override;
@@ -79,6 +81,10 @@ class SdlBackend : public Backend {
   bool x11_ = false;
   std::string error_;
   std::string openError_;
+  int scale_ = 1;
+  // SDL's window coordinates against the window's pixels: 1, or the output's scale where
+  // SDL counts in points (Wayland, for windows that ask for all their pixels).
+  int pixelsPerPoint_ = 1;
   std::vector<Native> windows_;
   // Keys down as far as this backend knows: a press of one of them is a repeat.
   std::set<int> held_;

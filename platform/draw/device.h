@@ -1,5 +1,10 @@
 // A drawing device: the region of a top-level window's back buffer that one window owns.
 // Windows (platform/gui) implement it; presentation spaces draw through it.
+//
+// Every coordinate here is a logical pixel. On a screen of scale 2 the back buffer holds
+// 2 x 2 pixels for each of them, and Cairo's device scale on the buffer maps logical to
+// buffer pixels, so everything drawn through Cairo and Pango is drawn at the buffer's own
+// resolution. Only code that touches the buffer's memory sees its pixels (bufferScale).
 #pragma once
 
 #include <cairo.h>
@@ -17,12 +22,12 @@ class Device : public Object {
   // The back buffer (an ARGB32 image surface) or null while the window is not created or
   // already destroyed. Drawing on a device without a surface draws nothing.
   virtual cairo_surface_t* surface() = 0;
-  // The window's region in back-buffer pixels (top-left origin).
+  // The window's region in the back buffer, logical pixels from its top-left corner.
   virtual DeviceRect deviceRect() = 0;
   // The part of deviceRect() that is visible (clipped by the ancestors); drawing is
   // clipped to it.
   virtual DeviceRect clipRect() = 0;
-  // Tells the window layer that these back-buffer pixels changed and must be presented.
+  // Tells the window layer that this part of the back buffer changed and must be presented.
   virtual void markDirty(const DeviceRect& r) = 0;
   // The packed RGB colour that shows behind this window: its own background, or the
   // nearest ancestor's where it has none (code -255). Colour codes resolve against it.
@@ -34,5 +39,14 @@ using DevicePtr = std::shared_ptr<Device>;
 // coordinates to Cairo user space on the back buffer, through pixel centres.
 double deviceX(const DeviceRect& r, double x);  // r.x + x + 0.5
 double deviceY(const DeviceRect& r, double y);  // r.y + r.h - 1 - y + 0.5
+
+// The pixels a back buffer holds for each logical pixel, along each axis: its Cairo device
+// scale (1 or 2; 1 for a surface without one, or null).
+int bufferScale(cairo_surface_t* surface);
+// The whole of an image surface in logical pixels: its size divided by its scale.
+DeviceRect bufferRect(cairo_surface_t* surface);
+// A new back buffer of w x h logical pixels at `scale` (an ARGB32 image surface holding
+// scale * w by scale * h pixels, its device scale set).
+cairo_surface_t* makeBackBuffer(int w, int h, int scale);
 
 }  // namespace qv

@@ -1,6 +1,7 @@
-// Points, sizes and rectangles in pixels. Window coordinates have y growing upwards from
-// the window's lower-left corner; device (back-buffer) coordinates have y growing
-// downwards from the top-left corner of the top-level window.
+// Points, sizes and rectangles in logical pixels. Window coordinates have y growing upwards
+// from the window's lower-left corner; device (back-buffer) coordinates have y growing
+// downwards from the top-left corner of the top-level window. How many pixels of its
+// screen a logical pixel takes is the back buffer's business (device.h).
 #pragma once
 
 #include <optional>
@@ -17,7 +18,7 @@ struct Size {
   double w = 0, h = 0;
   bool operator==(const Size&) const = default;
 };
-// Device rectangle: top-left corner and size, whole pixels.
+// Device rectangle: top-left corner and size in the back buffer, whole logical pixels.
 struct DeviceRect {
   int x = 0, y = 0, w = 0, h = 0;
   bool empty() const { return w <= 0 || h <= 0; }

@@ -9,7 +9,8 @@
 
 namespace qv {
 
-// Writes the part `rect` (device pixels) of an image surface as a PNG file. The part is
+// Writes the part `rect` (device coordinates, logical pixels) of a back buffer as a PNG
+// file, with every pixel the buffer holds for it (twice the size at scale 2). The part is
 // clipped to the surface; false when nothing is left or the file cannot be written.
 bool writePng(cairo_surface_t* surface, const DeviceRect& rect, const std::string& path);
 

@@ -346,7 +346,8 @@ bool& contextReuse() {
 }
 
 // A fresh context on the back buffer: clipped to `clip`, antialiasing off, user space the
-// window's own (y up, pixel centres on whole numbers).
+// window's own (y up, pixel centres on whole numbers). The buffer's device scale lies
+// beneath: at scale 2 a logical pixel is drawn as 2 x 2 buffer pixels.
 cairo_t* makeContext(cairo_surface_t* surface, const DeviceRect& window, const DeviceRect& clip) {
   cairo_t* cr = cairo_create(surface);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
@@ -375,11 +376,7 @@ std::shared_ptr<cairo_t> QvpPresSpace::beginDrawing() {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return nullptr;
   DeviceRect window = state_->device->deviceRect();
   DeviceRect clip = state_->device->clipRect();
-  if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) {
-    DeviceRect whole{0, 0, cairo_image_surface_get_width(surface),
-                     cairo_image_surface_get_height(surface)};
-    clip = intersect(clip, whole);
-  }
+  if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) clip = intersect(clip, bufferRect(surface));
   clip = intersect(clip, window);
   if (clip.empty()) return nullptr;
   state_->drawingSurface = surface;

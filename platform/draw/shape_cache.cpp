@@ -16,6 +16,11 @@ bool& switchedOn() {
   return on;
 }
 
+long& writtenDirectly() {
+  static long n = 0;
+  return n;
+}
+
 // Cairo's own value for an opaque colour in an ARGB32 pixel, found by letting Cairo draw
 // it once: whatever rounding Cairo applies, the shortcut writes the same.
 std::uint32_t pixelOf(const Rgba& c) {
@@ -43,21 +48,26 @@ std::uint32_t pixelOf(const Rgba& c) {
   return e.pixel;
 }
 
-// The back buffers are ARGB32 image surfaces at scale 1; anything else goes to Cairo.
-bool writable(cairo_surface_t* s) {
-  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return false;
-  if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) return false;
+// The back buffers are ARGB32 image surfaces at scale 1 or 2 (the buffer pixels per
+// logical pixel, answered); anything else goes to Cairo (0).
+int writableScale(cairo_surface_t* s) {
+  if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return 0;
+  if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) return 0;
   double sx = 1, sy = 1;
   cairo_surface_get_device_scale(s, &sx, &sy);
-  return sx == 1 && sy == 1;
+  if (sx != sy || (sx != 1 && sx != 2)) return 0;
+  return static_cast<int>(sx);
 }
+
+// A rectangle of logical pixels as the buffer pixels it covers.
+DeviceRect toBuffer(const DeviceRect& r, int scale) { return {r.x * scale, r.y * scale, r.w * scale, r.h * scale}; }
 
 // One run of covered pixels: row y, columns x1 to x2 - 1, relative to the shape's origin.
 struct Run {
   int y, x1, x2;
 };
 
-// Writes `runs` at `origin` (back-buffer pixels), clipped, in `pixel`.
+// Writes `runs` at `origin` (buffer pixels), clipped (buffer pixels), in `pixel`.
 void writeRuns(cairo_surface_t* s, const std::vector<Run>& runs, int ox, int oy, DeviceRect clip, std::uint32_t pixel) {
   clip = intersect(clip, DeviceRect{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
   if (clip.empty() || runs.empty()) return;
@@ -77,7 +87,7 @@ void writeRuns(cairo_surface_t* s, const std::vector<Run>& runs, int ox, int oy,
   if (minX < maxX) cairo_surface_mark_dirty_rectangle(s, minX, minY, maxX - minX, maxY - minY);
 }
 
-// Fills the rectangle `r` (back-buffer pixels), clipped, in `pixel`.
+// Fills the rectangle `r` (buffer pixels), clipped (buffer pixels), in `pixel`.
 void writeRect(cairo_surface_t* s, DeviceRect r, DeviceRect clip, std::uint32_t pixel) {
   r = intersect(intersect(r, clip), DeviceRect{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
   if (r.empty()) return;
@@ -92,7 +102,7 @@ void writeRect(cairo_surface_t* s, DeviceRect r, DeviceRect clip, std::uint32_t 
 }
 
 struct FullKey {
-  double v[24] = {};
+  double v[28] = {};
   int n = 0;
   bool operator==(const FullKey& o) const { return n == o.n && std::memcmp(v, o.v, sizeof(double) * n) == 0; }
 };
@@ -126,38 +136,47 @@ std::unordered_map<FullKey, Shape, FullKeyHash>& shapes() {
 
 void setShapeCache(bool on) { switchedOn() = on; }
 bool shapeCacheOn() { return switchedOn(); }
+long shapesWrittenDirectly() { return writtenDirectly(); }
 
 bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2, double y2,
                      const Rgba& colour, const DeviceRect& clip) {
-  if (!switchedOn() || colour.a != 1 || !writable(surface)) return false;
+  const int scale = switchedOn() && colour.a == 1 ? writableScale(surface) : 0;
+  if (!scale) return false;
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
   if (m.xy != 0 || m.yx != 0) return false;
   double ax = x1, ay = y1, bx = x2, by = y2;
   cairo_user_to_device(cr, &ax, &ay);
   cairo_user_to_device(cr, &bx, &by);
+  ax *= scale, ay *= scale, bx *= scale, by *= scale;
   for (double v : {ax, ay, bx, by})
     if (!(std::fabs(v) < 1e8) || v != std::floor(v)) return false;
   const int left = static_cast<int>(std::min(ax, bx)), right = static_cast<int>(std::max(ax, bx));
   const int top = static_cast<int>(std::min(ay, by)), bottom = static_cast<int>(std::max(ay, by));
   if (left == right || top == bottom) return true;  // covers no pixel centre
-  writeRect(surface, DeviceRect{left, top, right - left, bottom - top}, clip, pixelOf(colour));
+  writeRect(surface, DeviceRect{left, top, right - left, bottom - top}, toBuffer(clip, scale), pixelOf(colour));
+  ++writtenDirectly();
   return true;
 }
 
 namespace {
 
-// Rasterises the shape on a scratch surface with the transformation `moved`, cut to
-// `cut` (scratch-surface pixels) when given, and keeps its covered pixels as runs.
-Shape rasterise(const cairo_matrix_t& moved, int margin, const std::function<void(cairo_t*)>& path, bool stroke,
-                const DeviceRect* cut) {
+// Rasterises the shape on a scratch surface of the back buffer's scale with the
+// transformation `moved`, cut to `cut` (scratch-surface pixels) when given, and keeps its
+// covered pixels as runs. The scratch surface has the buffer's device scale, so Cairo
+// takes the same steps from user space to pixels as on the buffer.
+Shape rasterise(const cairo_matrix_t& moved, int margin, int scale, const std::function<void(cairo_t*)>& path,
+                bool stroke, const DeviceRect* cut) {
   Shape shape;
   shape.margin = margin;
   const int size = 2 * margin + 1;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, size, size);
+  cairo_surface_set_device_scale(mask, scale, scale);
   cairo_t* mc = cairo_create(mask);
   if (cut) {
-    cairo_rectangle(mc, cut->x, cut->y, cut->w, cut->h);
+    // Whole scratch pixels: halves of a logical pixel at scale 2, exact in binary.
+    cairo_rectangle(mc, double(cut->x) / scale, double(cut->y) / scale, double(cut->w) / scale,
+                    double(cut->h) / scale);
     cairo_clip(mc);
   }
   cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
@@ -172,6 +191,7 @@ Shape rasterise(const cairo_matrix_t& moved, int margin, const std::function<voi
     for (double y : {ey1, ey2}) {
       double dx = x, dy = y;
       cairo_user_to_device(mc, &dx, &dy);
+      dx *= scale, dy *= scale;
       shape.x1 = std::min(shape.x1, dx), shape.x2 = std::max(shape.x2, dx);
       shape.y1 = std::min(shape.y1, dy), shape.y2 = std::max(shape.y2, dy);
     }
@@ -205,49 +225,54 @@ Shape rasterise(const cairo_matrix_t& moved, int margin, const std::function<voi
 bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key, Point anchor, double reach,
                       const std::function<void(cairo_t*)>& path, bool stroke, const Rgba& colour,
                       const DeviceRect& clip) {
-  if (!switchedOn() || colour.a != 1 || !writable(surface)) return false;
+  const int scale = switchedOn() && colour.a == 1 ? writableScale(surface) : 0;
+  if (!scale) return false;
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  const double scale = std::max({std::fabs(m.xx), std::fabs(m.yx), std::fabs(m.xy), std::fabs(m.yy)});
-  const double extent = std::ceil(reach * scale * 1.5) + 2;  // 1.5 > sqrt 2: any turn fits
+  const double stretch = scale * std::max({std::fabs(m.xx), std::fabs(m.yx), std::fabs(m.xy), std::fabs(m.yy)});
+  const double extent = std::ceil(reach * stretch * 1.5) + 2;  // 1.5 > sqrt 2: any turn fits
   if (!(extent < 256)) return false;
   const int margin = static_cast<int>(extent);
   double ax = anchor.x, ay = anchor.y;
   cairo_user_to_device(cr, &ax, &ay);
+  ax *= scale, ay *= scale;  // buffer pixels
   if (!(std::fabs(ax) < 1e8) || !(std::fabs(ay) < 1e8)) return false;
   const double ix = std::floor(ax), iy = std::floor(ay);
-  // The same transformation moved by whole pixels, so that the anchor falls on pixel
-  // (margin, margin) of the scratch surface at the same place within the pixel.
+  // The same transformation moved by whole buffer pixels, so that the anchor falls on
+  // pixel (margin, margin) of the scratch surface at the same place within the pixel.
   cairo_matrix_t moved = m;
-  moved.x0 = m.x0 + margin - ix;
-  moved.y0 = m.y0 + margin - iy;
+  moved.x0 = m.x0 + (margin - ix) / scale;
+  moved.y0 = m.y0 + (margin - iy) / scale;
   const int ox = static_cast<int>(ix) - margin, oy = static_cast<int>(iy) - margin;
+  const DeviceRect bufferClip = toBuffer(clip, scale);
 
   FullKey full;
   for (int i = 0; i < key.count; ++i) full.v[full.n++] = key.values[i];
   for (double v : {m.xx, m.yx, m.xy, m.yy, moved.x0, moved.y0}) full.v[full.n++] = v;
   full.v[full.n++] = margin;
   full.v[full.n++] = stroke;
+  full.v[full.n++] = scale;
   auto& cache = shapes();
   if (cache.size() > 1024) cache.clear();
   auto it = cache.find(full);
-  if (it == cache.end()) it = cache.emplace(full, rasterise(moved, margin, path, stroke, nullptr)).first;
+  if (it == cache.end()) it = cache.emplace(full, rasterise(moved, margin, scale, path, stroke, nullptr)).first;
   const Shape* shape = &it->second;
   if (!shape->exact) return false;
   // Cairo rasterises a shape that the clip cuts a little differently along the cut (it
   // may cover an extra pixel there). Such a shape is rasterised again under the same cut,
   // which then belongs to its name.
-  if (ox + shape->x1 < clip.x || oy + shape->y1 < clip.y || ox + shape->x2 > clip.x + clip.w ||
-      oy + shape->y2 > clip.y + clip.h) {
+  const DeviceRect& bc = bufferClip;
+  if (ox + shape->x1 < bc.x || oy + shape->y1 < bc.y || ox + shape->x2 > bc.x + bc.w || oy + shape->y2 > bc.y + bc.h) {
     const int size = 2 * margin + 1;
-    const DeviceRect cut = intersect(DeviceRect{clip.x - ox, clip.y - oy, clip.w, clip.h}, DeviceRect{0, 0, size, size});
+    const DeviceRect cut = intersect(DeviceRect{bc.x - ox, bc.y - oy, bc.w, bc.h}, DeviceRect{0, 0, size, size});
     for (int v : {cut.x, cut.y, cut.w, cut.h}) full.v[full.n++] = v;
     auto cutIt = cache.find(full);
-    if (cutIt == cache.end()) cutIt = cache.emplace(full, rasterise(moved, margin, path, stroke, &cut)).first;
+    if (cutIt == cache.end()) cutIt = cache.emplace(full, rasterise(moved, margin, scale, path, stroke, &cut)).first;
     shape = &cutIt->second;
     if (!shape->exact) return false;
   }
-  writeRuns(surface, shape->runs, ox, oy, clip, pixelOf(colour));
+  writeRuns(surface, shape->runs, ox, oy, bufferClip, pixelOf(colour));
+  ++writtenDirectly();
   return true;
 }
 

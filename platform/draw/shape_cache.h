@@ -4,7 +4,9 @@
 // and on where it falls within a pixel. So a shape is rasterised by Cairo once, off to the
 // side, and its covered pixels are kept as runs; every later time the same shape falls on
 // the same place within a pixel, the runs are written again at the new whole-pixel
-// offset. Rectangles on whole pixels need no Cairo at all.
+// offset. Rectangles on whole pixels need no Cairo at all. On a back buffer of scale 2 the
+// same holds for its own pixels: shapes are rasterised at that scale, and a rectangle needs
+// its edges on whole buffer pixels.
 //
 // Controls draw the same few bevel arcs, boxes and lines at every repaint, and Cairo's
 // path, stroke and compositing machinery costs far more than writing a few dozen pixels.
@@ -22,11 +24,13 @@ namespace qv {
 
 void setShapeCache(bool on);
 bool shapeCacheOn();
+// How many shapes and rectangles were written without Cairo so far (for tests).
+long shapesWrittenDirectly();
 
 // Fills the rectangle {x1, y1} to {x2, y2} (user space of `cr`) in `colour`, clipped to
-// `clip` (back-buffer pixels), when that can be done exactly without Cairo: an opaque
-// colour, a transformation without rotation and edges on whole pixels. False: nothing was
-// drawn, draw it with Cairo.
+// `clip` (device coordinates, logical pixels), when that can be done exactly without
+// Cairo: an opaque colour, a transformation without rotation and edges on whole buffer
+// pixels. False: nothing was drawn, draw it with Cairo.
 bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2, double y2,
                      const Rgba& colour, const DeviceRect& clip);
 

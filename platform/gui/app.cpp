@@ -4,6 +4,7 @@
 #include <cmath>
 #include <deque>
 
+#include "platform/draw/device.h"
 #include "platform/gui/detail.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/runtime.h"
@@ -267,9 +268,7 @@ bool pointerOver(const Window* top) { return top && st().pointerIn == top; }
 
 void markDirty(Window& top, const DeviceRect& r) {
   if (!WindowNode::of(top).surface) return;
-  DeviceRect bounds{0, 0, cairo_image_surface_get_width(WindowNode::of(top).surface),
-                    cairo_image_surface_get_height(WindowNode::of(top).surface)};
-  DeviceRect d = intersect(r, bounds);
+  DeviceRect d = intersect(r, bufferRect(WindowNode::of(top).surface));
   if (d.empty()) return;
   auto& dirty = WindowNode::of(top).dirty;
   for (auto& e : dirty)
@@ -364,7 +363,7 @@ bool openNative(Window& w, const std::string& title, Point screenPos) {
   int width = std::max(1, static_cast<int>(std::lround(size.w)));
   int height = std::max(1, static_cast<int>(std::lround(size.h)));
   if (WindowNode::of(w).surface) cairo_surface_destroy(WindowNode::of(w).surface);
-  WindowNode::of(w).surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  WindowNode::of(w).surface = makeBackBuffer(width, height, backend().scale());
   WindowNode::of(w).nativeTitle = title;
   // Screen positions are y-up from the lower-left corner of the work area (the screen
   // without its panels), like everything else; the backend puts the lower-left corner of
@@ -407,7 +406,7 @@ void resizeNative(Window& w) {
   int width = std::max(1, static_cast<int>(std::lround(size.w)));
   int height = std::max(1, static_cast<int>(std::lround(size.h)));
   if (WindowNode::of(w).surface) cairo_surface_destroy(WindowNode::of(w).surface);
-  WindowNode::of(w).surface = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, width, height);
+  WindowNode::of(w).surface = makeBackBuffer(width, height, backend().scale());
   WindowNode::of(w).dirty.clear();
   backend().resizeWindow(w, Size{double(width), double(height)});
 }

@@ -65,7 +65,8 @@ std::vector<WindowPtr> topLevelWindows();
 
 // The back buffer of the top-level window `w` lies in (null when it has none).
 cairo_surface_t* backBufferOf(Window& w);
-// Writes the back buffer of the top-level window `w` lies in as a PNG file ("--shot").
+// Writes the back buffer of the top-level window `w` lies in as a PNG file ("--shot"),
+// with all of its pixels (twice the window's size at scale 2).
 // False, with `why` filled, when there is no buffer or the file cannot be written.
 bool writeWindowPng(Window& w, const std::string& path, std::string* why = nullptr);
 

@@ -14,13 +14,15 @@ namespace qv {
 
 class Window;
 
-// Input as a backend reports it, in the top-level window's device pixels (y down).
+// Input as a backend reports it, in the top-level window's device coordinates: logical
+// pixels, y down. A backend whose screen has more pixels than that (scale 2) divides its
+// own positions back (platform/backend/scale.h).
 struct InputEvent {
   // Leave: the pointer left the window's client area; x and y lie outside it.
   enum class Kind { Motion, ButtonDown, ButtonUp, Close, FocusLost, FocusGained, Key, Leave };
   Kind kind = Kind::Motion;
   Window* window = nullptr;  // the top-level window it happened in
-  int x = 0, y = 0;          // device pixels from the top-left corner of its client area
+  int x = 0, y = 0;          // logical pixels from the top-left corner of its client area
   int button = 1;            // 1 left
   int key = 0;               // see keys in boxes.h
   bool repeat = false;       // Key: the key was already down (auto-repeat or held over)
@@ -31,10 +33,14 @@ class Backend {
   virtual ~Backend() = default;
   virtual std::string name() const = 0;
   virtual bool headless() const = 0;
+  // The screen pixels for each logical pixel, along each axis (1 or 2). The back buffers
+  // of the windows it shows are made at this scale; every rectangle, size and position
+  // passed to and from the backend stays in logical pixels.
+  virtual int scale() const { return 1; }
   // A native window for a top-level window. `screenRect` is its client area in screen
-  // pixels (y down); a frame that a window manager adds goes around it so that the frame's
-  // lower-left corner lies where the client area's would. False when the window cannot be
-  // opened (openError() says why).
+  // pixels (y down, logical); a frame that a window manager adds goes around it so that
+  // the frame's lower-left corner lies where the client area's would. False when the
+  // window cannot be opened (openError() says why).
   virtual bool openWindow(Window& top, const std::string& title, DeviceRect screenRect) = 0;
   virtual std::string openError() const { return "the window system refused the window"; }
   virtual void closeWindow(Window& top) = 0;
@@ -46,7 +52,8 @@ class Backend {
   // Marks `box` as a modal dialog of `owner` for the window system, so that it stays in
   // front of it. Called before the box is shown.
   virtual void setModalFor(Window& box, Window& owner) = 0;
-  // Shows the changed rectangles of the back buffer, all of one frame in one call.
+  // Shows the changed rectangles of the back buffer, all of one frame in one call (logical
+  // pixels: scale x as many of the buffer's).
   virtual void present(Window& top, cairo_surface_t* backBuffer,
                        const std::vector<DeviceRect>& dirty) = 0;
   // Moves native input into `sink`. With `block` it waits until at least one event came.

@@ -174,7 +174,9 @@ class BoxWindow : public Window {
   void Paint() override {
     cairo_surface_t* s = backBufferOf(*this);
     if (!s) return;
-    int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
+    // Logical pixels: at scale 2 the buffer's device scale draws everything at twice the size.
+    const DeviceRect whole = bufferRect(s);
+    const int width = whole.w, height = whole.h;
     cairo_t* cr = cairo_create(s);
     cairo_set_source_rgb(cr, 240 / 255.0, 240 / 255.0, 240 / 255.0);
     cairo_paint(cr);

@@ -35,7 +35,7 @@ inline double packed(Rgb c) { return rgbColour(c.r, c.g, c.b); }
 class ControlsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    auto backendOwned = std::make_unique<HeadlessBackend>();
+    auto backendOwned = std::make_unique<HeadlessBackend>(Size{1280, 1024}, scale);
     headless = backendOwned.get();
     setBackend(std::move(backendOwned));
     clearEvents();
@@ -59,12 +59,17 @@ class ControlsTest : public ::testing::Test {
     ERRORBLOCK(previousBlock_);
   }
 
-  // Pixel (x, y) of window `w` in its own coordinates (y up).
+  // Pixel (x, y) of window `w` in its own coordinates (y up); at scale 2 the upper-left
+  // one of the four buffer pixels it takes.
   Rgb pixel(Window& w, int x, int y) {
+    const DeviceRect r = WindowNode::of(w).deviceRect();
+    return bufferPixel((r.x + x) * scale, (r.y + r.h - 1 - y) * scale);
+  }
+  // A pixel of the dialog's back buffer as it holds them: column and row from its top-left
+  // corner, scale x as many as the dialog's logical pixels.
+  Rgb bufferPixel(int col, int row) {
     cairo_surface_t* s = dlg->backBuffer();
     cairo_surface_flush(s);
-    const DeviceRect r = WindowNode::of(w).deviceRect();
-    const int col = r.x + x, row = r.y + r.h - 1 - y;
     if (col < 0 || row < 0 || col >= cairo_image_surface_get_width(s) ||
         row >= cairo_image_surface_get_height(s)) {
       ADD_FAILURE() << "pixel outside the back buffer";
@@ -101,6 +106,7 @@ class ControlsTest : public ::testing::Test {
 
   static Value at(double x, double y) { return Value::array({x, y}); }
 
+  int scale = 1;  // set before SetUp: the screen pixels for each logical pixel
   Rgb backgroundRgb{255, 255, 255};
   double background = rgbColour(255, 255, 255);
   HeadlessBackend* headless = nullptr;

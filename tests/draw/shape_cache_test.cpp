@@ -1,7 +1,7 @@
 // Lines, boxes and arcs written from their kept rasterisation are pixel for pixel what
 // Cairo draws: the same random primitives on two canvases, the shortcut on for one and
 // off for the other, compared after every primitive, windows cut off by the buffer's
-// edge included.
+// edge included; on back buffers of scale 1 and of scale 2.
 #include <gtest/gtest.h>
 
 #include <random>
@@ -21,7 +21,10 @@ int differing(TestDevice& a, TestDevice& b) {
   return n;
 }
 
-TEST(ShapeCache, KeptShapesDrawWhatCairoDraws) {
+class ShapeCache : public ::testing::TestWithParam<int> {};
+
+TEST_P(ShapeCache, KeptShapesDrawWhatCairoDraws) {
+  const int scale = GetParam();
   std::mt19937 rng(42);
   auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
@@ -34,9 +37,10 @@ TEST(ShapeCache, KeptShapesDrawWhatCairoDraws) {
       default: return v;
     }
   };
+  const long writtenBefore = shapesWrittenDirectly();
   for (int round = 0; round < 40; ++round) {
     // A window 120 x 90 inside a larger buffer (margin 10), drawn on twice.
-    Canvas cairoOnly(120, 90, 10), cached(120, 90, 10);
+    Canvas cairoOnly(120, 90, 10, scale), cached(120, 90, 10, scale);
     for (int i = 0; i < 60; ++i) {
       const int kind = pick(4);
       const double colour = packRgb(pick(256), pick(256), pick(256));
@@ -70,7 +74,12 @@ TEST(ShapeCache, KeptShapesDrawWhatCairoDraws) {
     }
   }
   setShapeCache(true);
+  // The comparison means something only if most shapes took the shortcut.
+  EXPECT_GT(shapesWrittenDirectly() - writtenBefore, 40 * 60 / 2);
 }
+
+INSTANTIATE_TEST_SUITE_P(Scales, ShapeCache, ::testing::Values(1, 2),
+                         [](const ::testing::TestParamInfo<int>& i) { return "Scale" + std::to_string(i.param); });
 
 }  // namespace
 }  // namespace qv::test

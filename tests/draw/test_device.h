@@ -19,12 +19,14 @@
 namespace qv::test {
 
 // The window sits at (left, top) of a larger back buffer, so that clipping to the window
-// can be seen in the pixels around it.
+// can be seen in the pixels around it. At `scale` 2 the buffer holds 2 x 2 pixels for each
+// logical pixel, as a window's on a screen of double density; devicePixel and the buffer's
+// size count those pixels.
 class TestDevice : public Device {
  public:
-  TestDevice(int w, int h, int margin = 0, double backdrop = packRgb(255, 255, 255))
+  TestDevice(int w, int h, int margin = 0, double backdrop = packRgb(255, 255, 255), int scale = 1)
       : rect_{margin, margin, w, h}, backdrop_(backdrop) {
-    surface_ = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, w + 2 * margin, h + 2 * margin);
+    surface_ = makeBackBuffer(w + 2 * margin, h + 2 * margin, scale);
     clear(0xffffffff);
   }
   ~TestDevice() override { cairo_surface_destroy(surface_); }
@@ -102,8 +104,8 @@ struct Canvas {
   std::shared_ptr<TestDevice> device;
   QvpPresSpacePtr ps;
   Value psv;
-  Canvas(int w, int h, int margin = 0) {
-    device = std::make_shared<TestDevice>(w, h, margin);
+  Canvas(int w, int h, int margin = 0, int scale = 1) {
+    device = std::make_shared<TestDevice>(w, h, margin, packRgb(255, 255, 255), scale);
     ps = QvpPresSpace::New();
     ps->Create(Value(device), Value::array({640, 480}));
     psv = Value(ps);

@@ -6,15 +6,15 @@ E2E_WM=${E2E_WM:-none}
 
 e2e_fail() { echo "FAIL: $*" >&2; exit 1; }
 
-# Starts Xvfb (1024 x 768) on a free display number and sets DISPLAY; with E2E_WM=openbox
-# openbox manages its windows. -noreset keeps the server (and the pointer) as it is
-# between clients.
+# Starts Xvfb on a free display number and sets DISPLAY; with E2E_WM=openbox openbox
+# manages its windows. -noreset keeps the server (and the pointer) as it is between
+# clients. An argument WxHxD sets the screen (1024x768x24).
 e2e_start_x() {
   command -v Xvfb >/dev/null || { echo "SKIP: Xvfb is not installed"; exit 0; }
-  local n
+  local n screen=${1:-1024x768x24}
   for n in $(seq 90 140); do
     [ -e /tmp/.X11-unix/X$n ] || [ -e /tmp/.X$n-lock ] && continue
-    Xvfb :$n -noreset -screen 0 1024x768x24 -nolisten tcp >/dev/null 2>&1 &
+    Xvfb :$n -noreset -screen 0 "$screen" -nolisten tcp >/dev/null 2>&1 &
     E2E_XVFB_PID=$!
     export DISPLAY=:$n
     for _ in $(seq 1 50); do

@@ -40,7 +40,8 @@ std::uint64_t hashOf(Window& w) {
   return h;
 }
 
-std::vector<std::uint64_t> play(const RepaintShortcuts& shortcuts, std::vector<std::string>* steps) {
+std::vector<std::uint64_t> play(const RepaintShortcuts& shortcuts, int scale, std::vector<std::string>* steps) {
+  installHeadlessBackend(Size{1280, 1024}, scale);
   setRepaintShortcuts(shortcuts);
   auto dlg = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({160, 120}));
   dlg->Create();
@@ -90,20 +91,24 @@ std::vector<std::uint64_t> play(const RepaintShortcuts& shortcuts, std::vector<s
   return hashes;
 }
 
+// On back buffers of scale 1 and of scale 2.
 TEST_F(GuiTest, ShortcutsLeaveTheLiteralRepaintsPicturesAfterEveryChange) {
-  std::vector<std::string> steps;
-  const auto literal = play({false, false, false, false}, &steps);
-  // Each shortcut alone, then all together.
-  const RepaintShortcuts runs[] = {
-      {true, false, false, false}, {false, true, false, false}, {false, false, true, false}, {false, false, false, true}, {}};
-  for (const auto& r : runs) {
-    SCOPED_TRACE(std::string("geometry ") + (r.cacheGeometry ? "kept" : "afresh") + ", context " +
-                 (r.reuseDrawingContext ? "kept" : "afresh") + ", paint once " + (r.paintOnce ? "on" : "off") +
-                 ", shapes " + (r.cacheShapes ? "kept" : "drawn"));
-    const auto fast = play(r, nullptr);
-    ASSERT_EQ(literal.size(), fast.size());
-    for (std::size_t i = 0; i < literal.size(); ++i)
-      ASSERT_EQ(literal[i], fast[i]) << "the pictures differ after step " << i << " (" << steps[i] << ")";
+  for (int scale : {1, 2}) {
+    SCOPED_TRACE("scale " + std::to_string(scale));
+    std::vector<std::string> steps;
+    const auto literal = play({false, false, false, false}, scale, &steps);
+    // Each shortcut alone, then all together.
+    const RepaintShortcuts runs[] = {
+        {true, false, false, false}, {false, true, false, false}, {false, false, true, false}, {false, false, false, true}, {}};
+    for (const auto& r : runs) {
+      SCOPED_TRACE(std::string("geometry ") + (r.cacheGeometry ? "kept" : "afresh") + ", context " +
+                   (r.reuseDrawingContext ? "kept" : "afresh") + ", paint once " + (r.paintOnce ? "on" : "off") +
+                   ", shapes " + (r.cacheShapes ? "kept" : "drawn"));
+      const auto fast = play(r, scale, nullptr);
+      ASSERT_EQ(literal.size(), fast.size());
+      for (std::size_t i = 0; i < literal.size(); ++i)
+        ASSERT_EQ(literal[i], fast[i]) << "the pictures differ after step " << i << " (" << steps[i] << ")";
+    }
   }
 }
 

@@ -15,9 +15,12 @@
 // then). Those looks are drawn by a control's own Paint outside any repaint; the next
 // repaint of the drawing area ends them.
 //
+// The same again on a screen of double density (scale 2), with a third of the events.
+//
 // QV_DIFF_EVENTS sets the length (3000 unless set).
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdlib>
 #include <random>
@@ -154,10 +157,10 @@ struct Resting {
   std::vector<std::uint32_t> atStart, afterARound;
 };
 
-StormRun play(const std::vector<Action>& storm, const Resting& resting, bool shortcuts, long stopAt = -1) {
+StormRun play(const std::vector<Action>& storm, const Resting& resting, int scale, bool shortcuts, long stopAt = -1) {
   setRepaintShortcuts(shortcuts ? RepaintShortcuts{} : RepaintShortcuts{false, false, false, false});
   StormRun run;
-  Gallery g(QV_SAMPLE_DIR);
+  Gallery g(QV_SAMPLE_DIR, scale);
   g.state.oDlg->close = Value::callback([](std::vector<Value>&) {
     return CONFIRMBOX({}, "Close the gallery?", "Gallery", box::kYesNo, box::kIconQuestion);
   });
@@ -244,12 +247,12 @@ StormRun play(const std::vector<Action>& storm, const Resting& resting, bool sho
   return run;
 }
 
-TEST(Differential, TheShortcutsDrawWhatTheLiteralRepaintDrawsAfterEveryEvent) {
+void compareShortcutsWithTheLiteralRepaint(int scale, long length) {
   std::vector<Action> storm;
   Resting resting;
   {
-    Gallery layout(QV_SAMPLE_DIR);
-    storm = makeStorm(layout, stormLength());
+    Gallery layout(QV_SAMPLE_DIR, scale);
+    storm = makeStorm(layout, length);
     resting.atStart = pixels(layout);
     // Eight clicks on "Color", then the pointer leaves it over its left column (ending the
     // released look of the last click) for empty space.
@@ -267,29 +270,38 @@ TEST(Differential, TheShortcutsDrawWhatTheLiteralRepaintDrawsAfterEveryEvent) {
     layout.settle();
     resting.afterARound = pixels(layout);
   }
-  const StormRun literal = play(storm, resting, false);
-  const StormRun fast = play(storm, resting, true);
+  const StormRun literal = play(storm, resting, scale, false);
+  const StormRun fast = play(storm, resting, scale, true);
   ASSERT_EQ(literal.hashes.size(), storm.size());
   ASSERT_EQ(fast.hashes.size(), storm.size());
-  std::printf("differential: %zu events compared; %d resting pictures checked against the start, "
+  std::printf("differential at scale %d: %zu events compared; %d resting pictures checked against the start, "
               "%d excused by a look the rules keep until the next repaint\n",
-              storm.size(), literal.restsChecked, literal.restsExcused);
+              scale, storm.size(), literal.restsChecked, literal.restsExcused);
 
   for (std::size_t i = 0; i < storm.size(); ++i) {
     if (literal.hashes[i] == fast.hashes[i]) continue;
     // Play both up to here again, for the pictures themselves.
-    const StormRun a = play(storm, resting, false, static_cast<long>(i));
-    const StormRun b = play(storm, resting, true, static_cast<long>(i));
+    const StormRun a = play(storm, resting, scale, false, static_cast<long>(i));
+    const StormRun b = play(storm, resting, scale, true, static_cast<long>(i));
     int differ = 0, first = -1;
     for (std::size_t k = 0; k < a.last.size(); ++k)
       if (a.last[k] != b.last[k] && !differ++) first = static_cast<int>(k);
     std::string recent;
     for (std::size_t k = i >= 6 ? i - 6 : 0; k <= i; ++k) recent += "; " + describe(storm[k]);
-    FAIL() << "after action " << i << " the pictures differ in " << differ << " pixels, first at column "
-           << first % 800 << ", row " << first / 800 << ". Last actions" << recent;
+    const int width = 800 * scale;  // buffer pixels a row
+    FAIL() << "after action " << i << " the pictures differ in " << differ << " buffer pixels, first at column "
+           << first % width << ", row " << first / width << ". Last actions" << recent;
   }
-  EXPECT_GT(literal.restsChecked, 20) << "the storm should rest on empty space often";
+  EXPECT_GT(literal.restsChecked, 20 * length / stormLength()) << "the storm should rest on empty space often";
   for (const auto& f : literal.restFailures) ADD_FAILURE() << f;
+}
+
+TEST(Differential, TheShortcutsDrawWhatTheLiteralRepaintDrawsAfterEveryEvent) {
+  compareShortcutsWithTheLiteralRepaint(1, stormLength());
+}
+
+TEST(Differential, TheShortcutsDrawWhatTheLiteralRepaintDrawsAtScale2) {
+  compareShortcutsWithTheLiteralRepaint(2, std::max(1L, stormLength() / 3));
 }
 
 }  // namespace
