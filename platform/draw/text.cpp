@@ -72,6 +72,11 @@ std::unordered_map<std::string, std::unique_ptr<Laid>>& layoutCache() {
   return cache;
 }
 
+bool& layoutReuse() {
+  static bool on = true;
+  return on;
+}
+
 const Laid& layoutFor(const QvpPresSpace& ps, const std::string& text) {
   QvpFontPtr font = ps.currentFont();
   const PangoFontDescription* desc = font ? font->description() : nullptr;
@@ -82,6 +87,7 @@ const Laid& layoutFor(const QvpPresSpace& ps, const std::string& text) {
   key += '\x1f';
   key += text;
   auto& cache = layoutCache();
+  if (!layoutReuse()) cache.clear();  // laid out afresh each time; kept only until the next
   if (auto it = cache.find(key); it != cache.end()) return *it->second;
   if (cache.size() >= kMaxCachedLayouts) cache.clear();
 
@@ -117,6 +123,8 @@ Turn turnOf(Point baseline) {
 }
 
 }  // namespace
+
+void setTextLayoutReuse(bool on) { layoutReuse() = on; }
 
 std::array<Point, 5> GRAQUERYTEXTBOX(const Value& psValue, const std::string& text, CallSite where) {
   calledFrom(where, __func__);

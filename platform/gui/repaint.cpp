@@ -8,6 +8,7 @@
 #include <typeinfo>
 
 #include "platform/draw/colours.h"
+#include "platform/draw/gra.h"
 #include "platform/draw/shape_cache.h"
 #include "platform/gui/app.h"
 #include "platform/gui/detail.h"
@@ -96,6 +97,7 @@ void setRepaintShortcuts(const RepaintShortcuts& s) {
   shortcuts() = s;
   setDrawingContextReuse(s.reuseDrawingContext);
   setShapeCache(s.cacheShapes);
+  setTextLayoutReuse(s.reuseTextLayouts);
   gui_detail::geometryChanged();
 }
 

@@ -96,10 +96,11 @@ TEST_F(GuiTest, ShortcutsLeaveTheLiteralRepaintsPicturesAfterEveryChange) {
   for (int scale : {1, 2}) {
     SCOPED_TRACE("scale " + std::to_string(scale));
     std::vector<std::string> steps;
-    const auto literal = play({false, false, false, false}, scale, &steps);
-    // Each shortcut alone, then all together.
+    const auto literal = play(RepaintShortcuts::none(), scale, &steps);
+    // Each shortcut that these windows meet alone (they draw no text), then all together.
     const RepaintShortcuts runs[] = {
-        {true, false, false, false}, {false, true, false, false}, {false, false, true, false}, {false, false, false, true}, {}};
+        {true, false, false, false, false}, {false, true, false, false, false}, {false, false, true, false, false},
+        {false, false, false, true, false}, {}};
     for (const auto& r : runs) {
       SCOPED_TRACE(std::string("geometry ") + (r.cacheGeometry ? "kept" : "afresh") + ", context " +
                    (r.reuseDrawingContext ? "kept" : "afresh") + ", paint once " + (r.paintOnce ? "on" : "off") +

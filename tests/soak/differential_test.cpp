@@ -158,7 +158,7 @@ struct Resting {
 };
 
 StormRun play(const std::vector<Action>& storm, const Resting& resting, int scale, bool shortcuts, long stopAt = -1) {
-  setRepaintShortcuts(shortcuts ? RepaintShortcuts{} : RepaintShortcuts{false, false, false, false});
+  setRepaintShortcuts(shortcuts ? RepaintShortcuts{} : RepaintShortcuts::none());
   StormRun run;
   Gallery g(QV_SAMPLE_DIR, scale);
   g.state.oDlg->close = Value::callback([](std::vector<Value>&) {
