@@ -45,7 +45,7 @@ left=$(e2e_pixel "$win" 400 760)
 [ "$(e2e_pixel "$win" 401 760)" = "$left" ] || e2e_fail "the bevel column is not two pixels wide"
 [ "$left" != "0,255,0" ] || e2e_fail "no bevel at the button's left edge"
 
-"$build/tests/e2e/wm_close" "$win"
+"$build/tests/e2e/wm_tool" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
 E2E_APP_PID=""
 [ "$E2E_EXIT" = "0" ] || e2e_fail "exit code $E2E_EXIT after a close request"
@@ -56,7 +56,7 @@ E2E_APP_PID=$!
 win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear with --scale 1"
 geometry=$(xwininfo -id "$win" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
 [ "$geometry" = "800x600" ] || e2e_fail "with --scale 1 the window is $geometry"
-"$build/tests/e2e/wm_close" "$win"
+"$build/tests/e2e/wm_tool" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
 E2E_APP_PID=""
 echo "scale_window: ok"
