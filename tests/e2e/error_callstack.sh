@@ -3,8 +3,8 @@
 # gallery's test hook (--inject-fault) raises one runtime error inside a real control:
 #   1. in a ShadowButton's Paint (its body box, GRABOX), when the window first paints;
 #   2. in the lbUp of the Color button, where it runs its Activate callback, after a click.
-# Each runs headless (the answers scripted) and on SDL under Xvfb with a window manager
-# (real clicks and key presses): Escape (Cancel) on the error box, Return (Yes) on "Exit
+# Each runs headless (the answers scripted) and on SDL under Xvfb, bare or with a window
+# manager (real clicks and key presses): Escape (Cancel) on the error box, Return (Yes) on "Exit
 # with LOG file", Return on the box that names the log. Checked: the dialog's first "Called
 # from" line names the control's method with the line of the failing call (found in the
 # source), the last names Main, exit code 1, and the log's "Called from" lines equal the
@@ -18,10 +18,8 @@ build=$(cd "${1:?usage: error_callstack.sh BUILD-DIR}" && pwd)
 top=$(cd "$here/../.." && pwd)
 gallery=$build/shell/gallery
 [ -x "$gallery" ] || e2e_fail "no gallery in $build"
-wm_pid=""
 disk=""
 cleanup() {
-  [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null
   if [ -n "$disk" ]; then
     umount "$disk" 2>/dev/null
     rmdir "$disk" 2>/dev/null
@@ -93,13 +91,9 @@ headless_run "headless, lbUp" "ActiveText:lbUp/call" "Called from ActiveText:lbU
 if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
   echo "SKIP: the SDL runs need Xvfb and xdotool"
 else
+  # Bare, or under the window manager E2E_WM names (the test command runs both).
   e2e_start_x
   trap cleanup EXIT
-  if command -v openbox >/dev/null; then
-    openbox >/dev/null 2>&1 &
-    wm_pid=$!
-    sleep 0.5
-  fi
 
   # press NAME KEY: waits for a new window of that name, gives it the focus, presses KEY.
   last_box=""
