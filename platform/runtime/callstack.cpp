@@ -6,6 +6,7 @@
 // program's own routine names and lines, and the list needs no debug information, is not
 // confused by inlining, leaves out the platform's own frames by construction and works
 // the same in every build. It costs a push and a pop per routine and a store per call.
+#include <cstdint>
 #include <cstring>
 #include <vector>
 
@@ -81,8 +82,18 @@ bool faultStrikes(const char* operation) {
 bool isProgramSite(const CallSite& where) {
   const char* file = where.file();
   if (!file) return false;
+  // A file's name is one string for all its calls: remember the answer for the last few
+  // names, since a control's Paint makes dozens of platform calls from one file.
+  struct Seen {
+    const char* file = nullptr;
+    bool program = false;
+  };
+  static Seen seen[8];
+  Seen& slot = seen[(reinterpret_cast<std::uintptr_t>(file) >> 4) & 7];
+  if (slot.file == file) return slot.program;
   const std::string_view folder = platformFolder();
-  return folder.empty() || std::strncmp(file, folder.data(), folder.size()) != 0;
+  slot = {file, folder.empty() || std::strncmp(file, folder.data(), folder.size()) != 0};
+  return slot.program;
 }
 
 void calledFrom(const CallSite& where, const char* operation) {
