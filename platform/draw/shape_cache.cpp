@@ -135,7 +135,6 @@ std::unordered_map<FullKey, Shape, FullKeyHash>& shapes() {
 }  // namespace
 
 void setShapeCache(bool on) { switchedOn() = on; }
-bool shapeCacheOn() { return switchedOn(); }
 long shapesWrittenDirectly() { return writtenDirectly(); }
 
 bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2, double y2,

@@ -23,7 +23,6 @@
 namespace qv {
 
 void setShapeCache(bool on);
-bool shapeCacheOn();
 // How many shapes and rectangles were written without Cairo so far (for tests).
 long shapesWrittenDirectly();
 

@@ -4,7 +4,6 @@
 // Every window is always drawn whole, clipped to nothing but its own visible region, over
 // a background filled afresh under all of it. So a window's pixels never depend on which
 // repaint drew them, and drawing twice leaves what drawing once leaves.
-#include <algorithm>
 #include <typeinfo>
 
 #include "platform/draw/colours.h"

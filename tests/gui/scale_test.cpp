@@ -7,6 +7,7 @@
 #include <cstdlib>
 
 #include "gui_fixture.h"
+#include "sdl_pixels.h"
 #include "platform/backend/scale.h"
 #include "platform/backend/sdl.h"
 
@@ -60,14 +61,6 @@ class SdlScaleTest : public ::testing::Test {
   std::shared_ptr<QvpDialog> dlg;
   SDL_Window* win = nullptr;
 };
-
-Uint32 surfacePixel(SDL_Window* w, int x, int y) {
-  SDL_Surface* s = SDL_GetWindowSurface(w);
-  Uint32 raw = *reinterpret_cast<Uint32*>(static_cast<Uint8*>(s->pixels) + y * s->pitch + x * 4);
-  Uint8 r, g, b;
-  SDL_GetRGB(raw, s->format, &r, &g, &b);
-  return Uint32(r) << 16 | Uint32(g) << 8 | b;
-}
 
 TEST_F(SdlScaleTest, TheWindowHasTwiceThePixelsAndInputIsDividedBack) {
   int w = 0, h = 0;
