@@ -72,7 +72,9 @@ void hoverTransition(benchmark::State& state, const char* caption) {
   }
 }
 void BM_HoverShadowButton(benchmark::State& s) { hoverTransition<qv::ShadowButton>(s, "Color"); }
-void BM_HoverGraphicButton(benchmark::State& s) { hoverTransition<qv::GraphicButton>(s, "From Resource"); }
+void BM_HoverGraphicButton(benchmark::State& s) {
+  hoverTransition<qv::GraphicButton>(s, "From Resource");
+}
 void BM_HoverActiveText(benchmark::State& s) { hoverTransition<qv::ActiveText>(s, "Active Text"); }
 BENCHMARK(BM_HoverShadowButton)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HoverGraphicButton)->Unit(benchmark::kMicrosecond);
@@ -150,7 +152,8 @@ void toRgb(double packed, double out[3]) {
     return;
   }
   const auto v = static_cast<long long>(packed) - 16777216;
-  out[0] = (v & 0xff) / 255.0, out[1] = ((v >> 8) & 0xff) / 255.0, out[2] = ((v >> 16) & 0xff) / 255.0;
+  out[0] = (v & 0xff) / 255.0, out[1] = ((v >> 8) & 0xff) / 255.0,
+  out[2] = ((v >> 16) & 0xff) / 255.0;
 }
 
 class DirectFrame {
@@ -267,16 +270,20 @@ class DirectFrame {
       if (std::sscanf(l.c_str(), "line {%lf,%lf} {%lf,%lf} %lf", &a, &b, &e, &f, &col) == 5) {
         op.kind = Op::Line, op.x1 = dx(a), op.y1 = dy(b), op.x2 = dx(e), op.y2 = dy(f);
         toRgb(col, op.rgb);
-      } else if (std::sscanf(l.c_str(), "arc {%lf,%lf} %lf %lf %lf %lf", &a, &b, &op.r, &e, &f, &col) == 6) {
-        op.kind = Op::Arc, op.x1 = dx(a), op.y1 = dy(b), op.a1 = e * G_PI / 180, op.a2 = (e + f) * G_PI / 180;
+      } else if (std::sscanf(l.c_str(), "arc {%lf,%lf} %lf %lf %lf %lf", &a, &b, &op.r, &e, &f,
+                             &col) == 6) {
+        op.kind = Op::Arc, op.x1 = dx(a), op.y1 = dy(b), op.a1 = e * G_PI / 180,
+        op.a2 = (e + f) * G_PI / 180;
         toRgb(col, op.rgb);
-      } else if (std::sscanf(l.c_str(), "box {%lf,%lf} {%lf,%lf} %d %lf %lf %lf %lf", &a, &b, &e, &f, &style, &hr,
-                             &vr, &col, &area) == 9) {
+      } else if (std::sscanf(l.c_str(), "box {%lf,%lf} {%lf,%lf} %d %lf %lf %lf %lf", &a, &b, &e,
+                             &f, &style, &hr, &vr, &col, &area) == 9) {
         op.kind = Op::Box, op.style = style, op.r = hr;
-        op.x1 = dx(std::min(a, e)), op.x2 = dx(std::max(a, e)), op.y1 = dy(std::max(b, f)), op.y2 = dy(std::min(b, f));
+        op.x1 = dx(std::min(a, e)), op.x2 = dx(std::max(a, e)), op.y1 = dy(std::max(b, f)),
+        op.y2 = dy(std::min(b, f));
         toRgb(col, op.rgb);
         toRgb(area, op.fill);
-      } else if (std::sscanf(l.c_str(), "string {%lf,%lf} \"%255[^\"]\" %lf {%lf,%lf}", &a, &b, text, &col, &e, &f) == 6) {
+      } else if (std::sscanf(l.c_str(), "string {%lf,%lf} \"%255[^\"]\" %lf {%lf,%lf}", &a, &b,
+                             text, &col, &e, &f) == 6) {
         op.kind = Op::Text, op.x1 = dx(a), op.y1 = dy(b), op.a1 = std::atan2(f, e);
         toRgb(col, op.rgb);
         layout = pango_layout_new(context_);

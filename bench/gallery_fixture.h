@@ -14,9 +14,9 @@
 #include "controls/ShadowText.h"
 #include "errors/ErrorSys.h"
 #include "platform/backend/headless.h"
-#include "platform/gui/detail.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/detail.h"
 #include "shell/Program.h"
 
 namespace qvbench {
@@ -31,14 +31,16 @@ class Gallery {
     dir_ = fs::temp_directory_path() / ("qv-gallery-" + std::to_string(::getpid()));
     fs::create_directories(dir_);
     std::error_code ec;
-    fs::copy_file(fs::path(sampleDir) / "Files.bmp", dir_ / "Files.bmp", fs::copy_options::overwrite_existing, ec);
+    fs::copy_file(fs::path(sampleDir) / "Files.bmp", dir_ / "Files.bmp",
+                  fs::copy_options::overwrite_existing, ec);
     old_ = fs::current_path();
     fs::current_path(dir_);
     qv::ErrorSys();
     qv::setBoxResponder({});
     state.aColors = qv::makeColourTable();
     state.nInc = 1;
-    state.oDlg = qv::New<qv::QvpDialog>(nullptr, nullptr, qv::Value::array({0, 0}), qv::Value::array({800, 600}));
+    state.oDlg = qv::New<qv::QvpDialog>(nullptr, nullptr, qv::Value::array({0, 0}),
+                                        qv::Value::array({800, 600}));
     state.oDlg->title = "A Test In Normal Qv";
     state.oDlg->Sysmenu = true;
     state.oDlg->Create();

@@ -13,15 +13,15 @@ using namespace qv;
 
 struct Scene {
   HeadlessBackend& hb = installHeadlessBackend();
-  std::shared_ptr<QvpDialog> dlg = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}),
-                                                  Value::array({800, 600}));
+  std::shared_ptr<QvpDialog> dlg =
+      New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({800, 600}));
   Scene() {
     dlg->Create();
     dlg->DrawingArea()->SetColorBG(16777216.0 + 255);
     for (int i = 0; i < 9; ++i) {
-      auto s = New<QvpStatic>(dlg->DrawingArea(), nullptr,
-                              Value::array({40 + 80 * i, 100 + 40 * (i % 3)}),
-                              Value::array({70, 30}));
+      auto s =
+          New<QvpStatic>(dlg->DrawingArea(), nullptr,
+                         Value::array({40 + 80 * i, 100 + 40 * (i % 3)}), Value::array({70, 30}));
       s->Create();
       s->SetColorBG(-255);
     }

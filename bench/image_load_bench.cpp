@@ -98,7 +98,8 @@ BENCHMARK(BM_LoadResource200x100)->Unit(benchmark::kMicrosecond);
 void loadFile(benchmark::State& state, const std::string& path) {
   for (auto _ : state) {
     auto bm = QvpBitmap::New();
-    if (!bm->LoadFile(Value(path)) || bm->xSize() != kSide) state.SkipWithError("file did not load");
+    if (!bm->LoadFile(Value(path)) || bm->xSize() != kSide)
+      state.SkipWithError("file did not load");
   }
 }
 

@@ -29,7 +29,8 @@ struct Grid {
     area->SetColorBG(16777216.0 + 200 + 200 * 256 + 255 * 65536);
     const int columns = 40;
     for (int i = 0; i < n; ++i) {
-      auto c = New<ActiveText>(area, nullptr, Value::array({5 + 25 * (i % columns), 5 + 32 * (i / columns)}));
+      auto c = New<ActiveText>(area, nullptr,
+                               Value::array({5 + 25 * (i % columns), 5 + 32 * (i / columns)}));
       c->Caption = std::to_string(i % 100);
       c->Create();
       captions.push_back(c);

@@ -23,8 +23,7 @@ bool resolve(const Value& oPS, const char* operation, Value& out) {
   }
   auto* source = dynamic_cast<PresSpaceSource*>(window.get());
   if (!source) {
-    raiseDrawError(gen::kGui, operation,
-                     "The application window has no presentation space");
+    raiseDrawError(gen::kGui, operation, "The application window has no presentation space");
     return false;
   }
   out = source->presSpace();
@@ -38,10 +37,10 @@ QvpPresSpacePtr target(const Value& oPS, const char* operation, const char* meth
   if (!resolve(oPS, operation, ps)) return nullptr;
   auto space = ps.as<QvpPresSpace>();
   if (!space) {
-    raiseDrawError(gen::kNoMethod, method,
-                     std::string("The value has no method ") + method +
-                         ": it is not a presentation space",
-                     Value::array({ps}));
+    raiseDrawError(
+        gen::kNoMethod, method,
+        std::string("The value has no method ") + method + ": it is not a presentation space",
+        Value::array({ps}));
   }
   return space;
 }
@@ -66,24 +65,25 @@ Value GRASETCOLOR(const Value& oPS, const Value& nForeground, CallSite where) {
   auto ps = target(oPS, "GRASETCOLOR", "setColor");
   return ps ? ps->setColor(nForeground) : Value();
 }
-Value GRASETCOLOR(const Value& oPS, const Value& nForeground, const Value& nBackground, CallSite where) {
+Value GRASETCOLOR(const Value& oPS, const Value& nForeground, const Value& nBackground,
+                  CallSite where) {
   QV_ROUTINE(GRASETCOLOR, where);
   auto ps = target(oPS, "GRASETCOLOR", "setColor");
   return ps ? ps->setColor(nForeground, nBackground) : Value();
 }
 
 // The form without arguments passes its call site on, so that it is one level.
-#define QV_ATTR_HELPER(NAME, METHOD)                                \
-  Value NAME(CallSite where) { return NAME(Value(), where); }       \
-  Value NAME(const Value& oPS, CallSite where) {                    \
-    QV_ROUTINE(NAME, where);                                        \
-    auto ps = target(oPS, #NAME, #METHOD);                          \
-    return ps ? ps->METHOD() : Value();                             \
-  }                                                                 \
-  Value NAME(const Value& oPS, const Value& arg, CallSite where) {   \
-    QV_ROUTINE(NAME, where);                                        \
-    auto ps = target(oPS, #NAME, #METHOD);                          \
-    return ps ? ps->METHOD(arg) : Value();                          \
+#define QV_ATTR_HELPER(NAME, METHOD)                               \
+  Value NAME(CallSite where) { return NAME(Value(), where); }      \
+  Value NAME(const Value& oPS, CallSite where) {                   \
+    QV_ROUTINE(NAME, where);                                       \
+    auto ps = target(oPS, #NAME, #METHOD);                         \
+    return ps ? ps->METHOD() : Value();                            \
+  }                                                                \
+  Value NAME(const Value& oPS, const Value& arg, CallSite where) { \
+    QV_ROUTINE(NAME, where);                                       \
+    auto ps = target(oPS, #NAME, #METHOD);                         \
+    return ps ? ps->METHOD(arg) : Value();                         \
   }
 
 QV_ATTR_HELPER(GRASETATTRLINE, setAttrLine)

@@ -13,7 +13,8 @@ Value GRAERROR(const Value& oPS, CallSite where = CallSite());
 Value GRASETCOLOR(CallSite where = CallSite());
 Value GRASETCOLOR(const Value& oPS, CallSite where = CallSite());
 Value GRASETCOLOR(const Value& oPS, const Value& nForeground, CallSite where = CallSite());
-Value GRASETCOLOR(const Value& oPS, const Value& nForeground, const Value& nBackground, CallSite where = CallSite());
+Value GRASETCOLOR(const Value& oPS, const Value& nForeground, const Value& nBackground,
+                  CallSite where = CallSite());
 Value GRASETATTRLINE(CallSite where = CallSite());
 Value GRASETATTRLINE(const Value& oPS, CallSite where = CallSite());
 Value GRASETATTRLINE(const Value& oPS, const Value& aAttr, CallSite where = CallSite());

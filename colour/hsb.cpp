@@ -48,8 +48,7 @@ Hsb rgbToHsb(double r, double g, double b) {
 }
 
 std::optional<std::array<double, 3>> hsbToRgb(std::optional<double> hue,
-                                              std::optional<double> saturation,
-                                              double brightness) {
+                                              std::optional<double> saturation, double brightness) {
   // Black converts to a NIL saturation: read as 0, a grey.
   double s = saturation.value_or(0);
   if (!(s > 0)) {
@@ -103,8 +102,7 @@ Value HSBToRGB(const Value& aHSB, CallSite where) {
     return {};
   }
   auto rgb = hsbToRgb(h.isNumber() ? std::optional<double>(h.number()) : std::nullopt,
-                      s.isNumber() ? std::optional<double>(s.number()) : std::nullopt,
-                      l.number());
+                      s.isNumber() ? std::optional<double>(s.number()) : std::nullopt, l.number());
   if (!rgb) return Value::array({Value(), Value(), Value()});
   return Value::array({(*rgb)[0], (*rgb)[1], (*rgb)[2]});
 }

@@ -18,8 +18,7 @@ struct Hsb {
 Hsb rgbToHsb(double r, double g, double b);
 // nullopt for a hue outside the six sectors (360 or more, -60 or less).
 std::optional<std::array<double, 3>> hsbToRgb(std::optional<double> hue,
-                                              std::optional<double> saturation,
-                                              double brightness);
+                                              std::optional<double> saturation, double brightness);
 
 // Hue NIL for greys, saturation NIL for black. Elements 1-3 must be numbers.
 Value RGBToHSB(const Value& aRGB, CallSite where = CallSite());

@@ -215,7 +215,8 @@ Value ActiveText::siblingList(CallSite where) const {
   return parent ? parent->ChildListValue() : Value::arrayOf(0);
 }
 
-void ActiveText::switchOffSiblings(std::string_view className, const Value& siblings, CallSite where) {
+void ActiveText::switchOffSiblings(std::string_view className, const Value& siblings,
+                                   CallSite where) {
   QV_METHOD(ActiveText, switchOffSiblings, where);
   for (std::size_t i = 1; i <= siblings.length(); ++i) {
     Value element = siblings.element(i);

@@ -16,12 +16,12 @@ namespace qv {
 class ActiveText : public ShadowText {
   QV_CLASS(ActiveText, ShadowText)
  public:
-  Value Activate;                        // a callback or NIL; called with NIL, NIL, the control
-  std::optional<double> HoverColorFG;    // nullopt until Create fills it (colour code 0)
-  std::optional<double> ActivateColorFG; // nullopt until Create fills it (colour code 3)
-  double ColorFG = 0;                    // caption colour in the normal state
-  double Depth = 5;                      // shadow depth in the hover state
-  bool IsShadow = false;                 // the hover state is on
+  Value Activate;                         // a callback or NIL; called with NIL, NIL, the control
+  std::optional<double> HoverColorFG;     // nullopt until Create fills it (colour code 0)
+  std::optional<double> ActivateColorFG;  // nullopt until Create fills it (colour code 3)
+  double ColorFG = 0;                     // caption colour in the normal state
+  double Depth = 5;                       // shadow depth in the hover state
+  bool IsShadow = false;                  // the hover state is on
 
   void Motion(const Value& aPos) override;
   void Init(const WindowArgs& args, CallSite where = CallSite()) override;
@@ -53,7 +53,8 @@ class ActiveText : public ShadowText {
   // Switches off every sibling derived from `className` that shows the hover state, once
   // this control has entered it (the buttons' rule: one hover among siblings).
   // `siblings` is the parent's child list, read before the inherited Motion ran.
-  void switchOffSiblings(std::string_view className, const Value& siblings, CallSite where = CallSite());
+  void switchOffSiblings(std::string_view className, const Value& siblings,
+                         CallSite where = CallSite());
   // The parent's child list as an array, or an empty array without a parent.
   Value siblingList(CallSite where = CallSite()) const;
 

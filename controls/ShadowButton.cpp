@@ -14,7 +14,8 @@ namespace qv {
 double bevelDarkGrey() { return rgbColour(125, 125, 125); }
 double bevelLightGrey() { return rgbColour(189, 189, 189); }
 
-void drawRoundBevel(const Value& ps, Size size, double r, double hue1, double hue2, CallSite where) {
+void drawRoundBevel(const Value& ps, Size size, double r, double hue1, double hue2,
+                    CallSite where) {
   QV_ROUTINE(drawRoundBevel, where);
   const double w = size.w, h = size.h;
   for (int I = 0; I <= 1; ++I) {

@@ -19,20 +19,22 @@ double bevelLightGrey();  // {189, 189, 189}
 // the left and top sides, hue2 on the right and bottom; the upper-left corner is hue1, the
 // lower-right hue2, the other two split at their diagonals. Leaves colour code 1 as the
 // foreground after each ring.
-void drawRoundBevel(const Value& ps, Size size, double r, double hue1, double hue2, CallSite where = CallSite());
+void drawRoundBevel(const Value& ps, Size size, double r, double hue1, double hue2,
+                    CallSite where = CallSite());
 // The same with square corners: each ring is one connected path, the colour changing
 // between the top and the right side.
-void drawRectBevel(const Value& ps, Size size, double hue1, double hue2, CallSite where = CallSite());
+void drawRectBevel(const Value& ps, Size size, double hue1, double hue2,
+                   CallSite where = CallSite());
 
 class ShadowButton : public ActiveText {
   QV_CLASS(ShadowButton, ActiveText)
  public:
-  double HoverColorBG;      // packed RGB background under the pointer
-  double ActivateColorBG;   // packed RGB background while pressed
+  double HoverColorBG;          // packed RGB background under the pointer
+  double ActivateColorBG;       // packed RGB background while pressed
   std::string Model = "FANCY";  // exactly "FANCY": rounded and shaded; else a plain box
-  double ColorBG;           // packed RGB background in the normal state
-  bool UseHiLites = true;   // false: no bevel
-  double nRadius = 4;       // corner radius of the FANCY box and its bevel
+  double ColorBG;               // packed RGB background in the normal state
+  bool UseHiLites = true;       // false: no bevel
+  double nRadius = 4;           // corner radius of the FANCY box and its bevel
 
   ShadowButton();
 

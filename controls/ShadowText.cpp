@@ -120,7 +120,8 @@ void ShadowText::Paint() {
   if (AutoSize) {
     IsAuto = true;
     const double width =
-        std::max({std::abs(p1.x), std::abs(p2.x), std::abs(p3.x), std::abs(p4.x)}) + std::abs(d) + 5;
+        std::max({std::abs(p1.x), std::abs(p2.x), std::abs(p3.x), std::abs(p4.x)}) + std::abs(d) +
+        5;
     const double height = std::max({std::abs(p3.y), std::abs(p4.y) + std::abs(p1.y), std::abs(p1.y),
                                     std::abs(p2.y)}) +
                           std::abs(d) + 5;

@@ -27,20 +27,21 @@ struct ControlClass {
 // The packed RGB colour `packedRgb` with its HSB brightness lowered by `brightnessDrop`
 // percentage points (channels truncated, then clamped by the packer); nullopt when the
 // value is not a packed RGB colour.
-std::optional<double> darkerShade(double packedRgb, double brightnessDrop, CallSite where = CallSite());
+std::optional<double> darkerShade(double packedRgb, double brightnessDrop,
+                                  CallSite where = CallSite());
 
 class ShadowText : public QvpStatic {
   QV_CLASS(ShadowText, QvpStatic)
  public:
   std::string Caption;
-  double Angle = 0;           // degrees; the baseline runs along (cos, sin), y up
-  double TextColor;           // packed RGB colour or a platform colour code
-  double ShadowDepth = 3;     // pixels; 0 draws no shadow, negative puts it up and left
+  double Angle = 0;        // degrees; the baseline runs along (cos, sin), y up
+  double TextColor;        // packed RGB colour or a platform colour code
+  double ShadowDepth = 3;  // pixels; 0 draws no shadow, negative puts it up and left
   QvpFontPtr oFont;
   QvpPresSpacePtr oPS;
   std::string DefFont = "8.Arial";
-  bool AutoSize = false;      // Paint sizes the control to its caption and shadow
-  bool IsAuto = false;        // true only while Paint resizes the control
+  bool AutoSize = false;  // Paint sizes the control to its caption and shadow
+  bool IsAuto = false;    // true only while Paint resizes the control
   bool FirstTime = true;
   std::optional<double> ShadowRefRGB;  // nullopt: the parent's current background
 

@@ -96,7 +96,9 @@ std::vector<LogLine> logLines(const Error& e, int firstLevel) {
   out.insert(out.end(), members.begin(), members.end());
   // PROCNAME counts from the innermost level, which is the writer's own.
   for (int n = firstLevel; !PROCNAME(n).empty(); ++n) {
-    out.push_back({{"Called from", TRIM(PROCNAME(n)).text() + "(" + LTRIM(STR(PROCLINE(n))).text() + ")"}, {}});
+    out.push_back(
+        {{"Called from", TRIM(PROCNAME(n)).text() + "(" + LTRIM(STR(PROCLINE(n))).text() + ")"},
+         {}});
   }
   out.push_back({{}, {}});
   return out;
@@ -293,7 +295,8 @@ std::string logOutcomeText(const LogOutcome& log, const std::string& written) {
     case LogOutcome::Kind::Written:
       return written + log.fileName;
     case LogOutcome::Kind::NotOpened:
-      return std::string(kUnableToOpen) + (log.why.empty() ? "" : ": " + log.fileName + ": " + log.why);
+      return std::string(kUnableToOpen) +
+             (log.why.empty() ? "" : ": " + log.fileName + ": " + log.why);
     case LogOutcome::Kind::NotWritten:
       return "The error log could not be written to the file " + log.fileName + ": " + log.why;
     case LogOutcome::Kind::CutShort:

@@ -100,8 +100,8 @@ ErrorOutcome guiDialog(std::string text, const Error& e) {
   if (result == box::kResultRetry) return ErrorOutcome::Retry;
   if (result == box::kResultIgnore) return ErrorOutcome::Default;
   if (result == box::kResultCancel) {
-    const int again = resultCode(CONFIRMBOX({}, kOptExit, kDialogTitle, box::kYesNo,
-                                            box::kIconExclamation + kStyleBits));
+    const int again = resultCode(
+        CONFIRMBOX({}, kOptExit, kDialogTitle, box::kYesNo, box::kIconExclamation + kStyleBits));
     return again == box::kResultYes ? ErrorOutcome::ExitWithLog : ErrorOutcome::Break;
   }
   return ErrorOutcome::ExitWithLog;

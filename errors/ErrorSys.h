@@ -63,10 +63,10 @@ Value ErrorLog(const ErrorPtr& oError, int nStackStart, CallSite where = CallSit
 struct LogOutcome {
   enum class Kind { Written, NotOpened, NotWritten, CutShort };
   Kind kind = Kind::Written;
-  std::string fileName;              // the file written, or the first name tried
-  std::string why;                   // the failure in the system's words
-  int wholeLines = 0;                // lines of the file complete on disk (CutShort)
-  std::vector<std::string> lines;    // the log's text, line by line, the first empty line included
+  std::string fileName;            // the file written, or the first name tried
+  std::string why;                 // the failure in the system's words
+  int wholeLines = 0;              // lines of the file complete on disk (CutShort)
+  std::vector<std::string> lines;  // the log's text, line by line, the first empty line included
 };
 // Writes the log of oError as ErrorLog does, its call stack from level `firstLevel`
 // counted from the caller, with the output settings restored afterwards, and tells

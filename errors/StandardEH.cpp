@@ -84,8 +84,9 @@ class KeepErrorBlock {
   const LogOutcome log = writeErrorLog(outermostError, firstLevel);
   const std::string said = "Errors keep occurring while an error is handled; the program ends.";
   if (APPTYPE() == kAppTypeGui) {
-    MSGBOX(said + ";;First error: " + plainSummary(outermostError.get()) + ";Last error: " + plainSummary(current) +
-               ";;" + logOutcomeText(log, "The error log of the first error was written to the file "),
+    MSGBOX(said + ";;First error: " + plainSummary(outermostError.get()) +
+               ";Last error: " + plainSummary(current) + ";;" +
+               logOutcomeText(log, "The error log of the first error was written to the file "),
            kTitle);
   } else {
     OUTERR(logOutcomeText(log, "The error log of the first error was written to the file ") + "\n");
@@ -172,7 +173,8 @@ Value StandardEH(const ErrorPtr& oError, CallSite where) {
   std::string text = ErrorMessage(oError);
   if (e.osCode != 0) {
     text += ";Operating system error : " + LTRIM(STR(e.osCode)).text() + ";" +
-            DOSERRORMESSAGE(e.osCode >= INT_MIN && e.osCode <= INT_MAX ? static_cast<int>(e.osCode) : -1);
+            DOSERRORMESSAGE(e.osCode >= INT_MIN && e.osCode <= INT_MAX ? static_cast<int>(e.osCode)
+                                                                       : -1);
   }
   switch (errorDialog(text, oError)) {
     case ErrorOutcome::Retry:

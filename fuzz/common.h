@@ -1,9 +1,9 @@
 // Helpers shared by the fuzz targets.
 #pragma once
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -19,12 +19,12 @@
 namespace qvfuzz {
 
 // A broken promise of the code under test: report and stop, so the fuzzer keeps the input.
-#define QVFUZZ_CHECK(cond)                                                   \
-  do {                                                                       \
-    if (!(cond)) {                                                           \
+#define QVFUZZ_CHECK(cond)                                                          \
+  do {                                                                              \
+    if (!(cond)) {                                                                  \
       std::fprintf(stderr, "%s:%d: check failed: %s\n", __FILE__, __LINE__, #cond); \
-      std::abort();                                                          \
-    }                                                                        \
+      std::abort();                                                                 \
+    }                                                                               \
   } while (0)
 
 // For one input, runtime errors take their default instead of ending the process, as a
@@ -38,7 +38,8 @@ class TakeDefaults {
 
  private:
   static const qv::Value& answer() {
-    static const qv::Value block = qv::Value::callback([](std::vector<qv::Value>&) { return qv::Value(false); });
+    static const qv::Value block =
+        qv::Value::callback([](std::vector<qv::Value>&) { return qv::Value(false); });
     return block;
   }
   qv::Value previous_;

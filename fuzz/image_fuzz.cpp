@@ -22,7 +22,8 @@ extern "C" int QVFUZZ_ENTRY(const std::uint8_t* data, std::size_t size) {
   const int stride = cairo_image_surface_get_stride(s);
   // Premultiplied: no colour channel above its alpha.
   for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(pixels + static_cast<std::size_t>(y) * stride);
     for (int x = 0; x < w; ++x) {
       const std::uint32_t p = row[x], a = p >> 24;
       QVFUZZ_CHECK(((p >> 16) & 0xff) <= a && ((p >> 8) & 0xff) <= a && (p & 0xff) <= a);

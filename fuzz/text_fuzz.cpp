@@ -21,39 +21,63 @@ using qvfuzz::Bytes;
 // A number the way callers get them wrong: small whole numbers, edges, or raw bits.
 double number(Bytes& in) {
   switch (in.byte() % 6) {
-    case 0: return static_cast<signed char>(in.byte());
-    case 1: return in.raw<short>();
-    case 2: return in.raw<double>();
+    case 0:
+      return static_cast<signed char>(in.byte());
+    case 1:
+      return in.raw<short>();
+    case 2:
+      return in.raw<double>();
     case 3: {
-      static const double kEdges[] = {0.0, -0.0, 0.5, -0.5, 1e9, -1e9, 1e300, -1e300, 4294967296.0,
-                                      9.2233720368547758e18, std::numeric_limits<double>::infinity(),
+      static const double kEdges[] = {0.0,
+                                      -0.0,
+                                      0.5,
+                                      -0.5,
+                                      1e9,
+                                      -1e9,
+                                      1e300,
+                                      -1e300,
+                                      4294967296.0,
+                                      9.2233720368547758e18,
+                                      std::numeric_limits<double>::infinity(),
                                       -std::numeric_limits<double>::infinity(),
                                       std::numeric_limits<double>::quiet_NaN(),
-                                      std::numeric_limits<double>::denorm_min(), 65535, 65536};
+                                      std::numeric_limits<double>::denorm_min(),
+                                      65535,
+                                      65536};
       return kEdges[in.byte() % (sizeof kEdges / sizeof kEdges[0])];
     }
-    case 4: return in.raw<int>() / 1000.0;
-    default: return in.raw<int>();
+    case 4:
+      return in.raw<int>() / 1000.0;
+    default:
+      return in.raw<int>();
   }
 }
 
 // Any value; arrays may share elements and contain themselves.
 Value value(Bytes& in, int depth, std::vector<Value>& made) {
   switch (in.byte() % 8) {
-    case 0: return {};
-    case 1: case 2: return number(in);
-    case 3: return in.text(64);
-    case 4: return in.byte() & 1;
-    case 5: return qv::dateFromCivil(in.raw<short>(), in.byte() % 14, in.byte() % 33);
+    case 0:
+      return {};
+    case 1:
+    case 2:
+      return number(in);
+    case 3:
+      return in.text(64);
+    case 4:
+      return in.byte() & 1;
+    case 5:
+      return qv::dateFromCivil(in.raw<short>(), in.byte() % 14, in.byte() % 33);
     case 6: {
-      if (!made.empty() && in.byte() & 1) return made[in.byte() % made.size()];  // shared, maybe a cycle
+      if (!made.empty() && in.byte() & 1)
+        return made[in.byte() % made.size()];  // shared, maybe a cycle
       Value a = Value::arrayOf(0);
       made.push_back(a);
       const int n = depth < 6 ? in.byte() % 5 : 0;
       for (int i = 0; i < n; ++i) a.array()->push_back(value(in, depth + 1, made));
       return a;
     }
-    default: return Value::callback([](std::vector<Value>&) { return Value(); });
+    default:
+      return Value::callback([](std::vector<Value>&) { return Value(); });
   }
 }
 
@@ -96,7 +120,8 @@ extern "C" int QVFUZZ_ENTRY(const std::uint8_t* data, std::size_t size) {
       const std::string text = in.text(4096);
       const Value width = numberArg(in, made);
       const Value tab = in.byte() & 1 ? numberArg(in, made) : Value();
-      const Value wrap = in.byte() % 3 == 0 ? value(in, 0, made) : Value(static_cast<bool>(in.byte() & 1));
+      const Value wrap =
+          in.byte() % 3 == 0 ? value(in, 0, made) : Value(static_cast<bool>(in.byte() & 1));
       const Value count = qv::MLCOUNT(text, width, tab, wrap);
       QVFUZZ_CHECK(count.isNumber());
       const Value line = numberArg(in, made);
@@ -105,7 +130,8 @@ extern "C" int QVFUZZ_ENTRY(const std::uint8_t* data, std::size_t size) {
       // Every line of a valid wrap is exactly the width (padded).
       if (width.isNumber() && width.number() >= 1 && width.number() <= 200 &&
           width.number() == std::floor(width.number()) && line.isNumber() && line.number() >= 1 &&
-          line.number() <= count.number() && line.number() == std::floor(line.number()) && !r.text().empty())
+          line.number() <= count.number() && line.number() == std::floor(line.number()) &&
+          !r.text().empty())
         QVFUZZ_CHECK(r.text().size() == static_cast<std::size_t>(width.number()));
       break;
     }
@@ -124,7 +150,8 @@ extern "C" int QVFUZZ_ENTRY(const std::uint8_t* data, std::size_t size) {
         while (start <= s.size()) {
           std::size_t end = s.find(';', start);
           if (end == std::string::npos) end = s.size();
-          QVFUZZ_CHECK(end - start <= static_cast<std::size_t>(width) || text.find(';') != std::string::npos);
+          QVFUZZ_CHECK(end - start <= static_cast<std::size_t>(width) ||
+                       text.find(';') != std::string::npos);
           start = end + 1;
         }
       }

@@ -26,7 +26,8 @@ Value DbeSys() {
 
   SET(setting::kOptimize, 2);
   const Value fourDigits = SET(setting::kEpoch);
-  SET(setting::kDateFormat, fourDigits.isLogical() && fourDigits.logical() ? "mm/dd/yyyy" : "mm/dd/yy");
+  SET(setting::kDateFormat,
+      fourDigits.isLogical() && fourDigits.logical() ? "mm/dd/yyyy" : "mm/dd/yy");
 
   const Value ok = Value::array({"OK"});
   for (const auto& e : kEngines) {

@@ -16,23 +16,29 @@ std::function<void(const MainState&)>& mainShownHook() {
 }
 }  // namespace
 
-void setMainShownHook(std::function<void(const MainState&)> hook) { mainShownHook() = std::move(hook); }
+void setMainShownHook(std::function<void(const MainState&)> hook) {
+  mainShownHook() = std::move(hook);
+}
 
 Value makeColourTable(CallSite where) {
   QV_ROUTINE(makeColourTable, where);
-  static constexpr int kTriples[8][3] = {{255, 0, 0},   {0, 255, 0},   {0, 0, 255},     {255, 0, 255},
-                                         {255, 255, 0}, {0, 255, 255}, {156, 100, 200}, {60, 130, 222}};
+  static constexpr int kTriples[8][3] = {{255, 0, 0},     {0, 255, 0},   {0, 0, 255},
+                                         {255, 0, 255},   {255, 255, 0}, {0, 255, 255},
+                                         {156, 100, 200}, {60, 130, 222}};
   Array colours;
-  for (const auto& t : kTriples) colours.push_back(GraMakeRGBColor(Value::array({t[0], t[1], t[2]})));
+  for (const auto& t : kTriples)
+    colours.push_back(GraMakeRGBColor(Value::array({t[0], t[1], t[2]})));
   return Value::array(std::move(colours));
 }
 
-Value btnHandle(const std::shared_ptr<QvpDialog>& oDlg, const Value& aColors, Value& nInc, CallSite where) {
+Value btnHandle(const std::shared_ptr<QvpDialog>& oDlg, const Value& aColors, Value& nInc,
+                CallSite where) {
   QV_ROUTINE(btnHandle, where);
   if (nInc.isNil()) nInc = 0;
   nInc = nInc.number() + 1;
   if (nInc.number() > static_cast<double>(aColors.length())) nInc = 1;
-  oDlg->DrawingArea()->SetColorBG(aColors.element(static_cast<std::size_t>(nInc.number())).number());
+  oDlg->DrawingArea()->SetColorBG(
+      aColors.element(static_cast<std::size_t>(nInc.number())).number());
   return {};
 }
 

@@ -37,7 +37,8 @@ Value makeColourTable(CallSite where = CallSite());
 Value btnHandle(const std::shared_ptr<QvpDialog>& oDlg, const Value& aColors, Value& nInc,
                 CallSite where = CallSite());
 // Fills the drawing area with the nine controls of the gallery.
-void buildGallery(MainState& state, const std::shared_ptr<QvpDrawingArea>& oDa, CallSite where = CallSite());
+void buildGallery(MainState& state, const std::shared_ptr<QvpDrawingArea>& oDa,
+                  CallSite where = CallSite());
 
 // Called by Main once the dialog is shown, before the event loop (null: nothing). The
 // command line's headless runs use it to find the window they drive.

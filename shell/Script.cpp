@@ -64,7 +64,8 @@ ScriptParse parseScript(const std::string& text) {
                                     : ScriptCommand::Kind::Close;
     } else if (verb == "answer") {
       c.kind = ScriptCommand::Kind::Answer;
-      if (w.size() != 2 || !toInt(w[1], c.code, 0, 7)) return fail("answer takes a result code from 0 to 7");
+      if (w.size() != 2 || !toInt(w[1], c.code, 0, 7))
+        return fail("answer takes a result code from 0 to 7");
     } else if (verb == "capture") {
       c.kind = ScriptCommand::Kind::Capture;
       if (w.size() != 2 || (w[1] != "refuse" && w[1] != "grant"))
@@ -84,21 +85,29 @@ ScriptParse parseScript(const std::string& text) {
 
 std::vector<ScriptCommand> builtInTour(const std::string& dir) {
   // The gallery's layout, in screenshot pixels of the 800 x 600 client area.
-  const std::string tour =
-      "shot " + dir + "/tour-1-start.png\n"
-      "move 360 340\n"  // over "Active Text"
-      "shot " + dir + "/tour-2-hover.png\n"
-      "move 250 380\n"  // onto the "Color" button
-      "down\n"
-      "shot " + dir + "/tour-3-pressed.png\n"
-      "up\n"
-      "click 250 380\n"
-      "click 250 380\n"
-      "move 700 550\n"
-      "shot " + dir + "/tour-4-three-steps.png\n"
-      "click 360 340\n"  // "Active Text" opens its box
-      "shot " + dir + "/tour-5-after-box.png\n"
-      "close\n";
+  const std::string tour = "shot " + dir +
+                           "/tour-1-start.png\n"
+                           "move 360 340\n"  // over "Active Text"
+                           "shot " +
+                           dir +
+                           "/tour-2-hover.png\n"
+                           "move 250 380\n"  // onto the "Color" button
+                           "down\n"
+                           "shot " +
+                           dir +
+                           "/tour-3-pressed.png\n"
+                           "up\n"
+                           "click 250 380\n"
+                           "click 250 380\n"
+                           "move 700 550\n"
+                           "shot " +
+                           dir +
+                           "/tour-4-three-steps.png\n"
+                           "click 360 340\n"  // "Active Text" opens its box
+                           "shot " +
+                           dir +
+                           "/tour-5-after-box.png\n"
+                           "close\n";
   return parseScript(tour).commands;
 }
 

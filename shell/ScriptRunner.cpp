@@ -1,5 +1,5 @@
-#include "platform/backend/select.h"
 #include "shell/ScriptRunner.h"
+#include "platform/backend/select.h"
 
 #include <cstdio>
 
@@ -29,8 +29,8 @@ std::string joined(const std::vector<std::string>& parts, const char* sep) {
 ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, bool headless)
     : commands_(std::move(commands)) {
   setBoxObserver([](const BoxRecord& r) {
-    std::printf("box: %s | %s | %s -> %d\n", r.title.c_str(), r.text.c_str(), joined(r.buttons, ",").c_str(),
-                r.result);
+    std::printf("box: %s | %s | %s -> %d\n", r.title.c_str(), r.text.c_str(),
+                joined(r.buttons, ",").c_str(), r.result);
     std::fflush(stdout);
   });
   if (!headless) return;
@@ -39,7 +39,8 @@ ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, bool headless)
   setBoxResponder([this](const BoxRecord&) {
     // A box that comes up before the script has reached its `answer` (during start-up,
     // say) takes it when it is the next command.
-    if (pendingAnswer_ < 0 && next_ < commands_.size() && commands_[next_].kind == ScriptCommand::Kind::Answer)
+    if (pendingAnswer_ < 0 && next_ < commands_.size() &&
+        commands_[next_].kind == ScriptCommand::Kind::Answer)
       pendingAnswer_ = commands_[next_++].code;
     const int code = pendingAnswer_ < 0 ? 0 : pendingAnswer_;
     pendingAnswer_ = -1;

@@ -51,7 +51,8 @@ bool parseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--scale" && i + 1 < argc) {
       const std::string v = argv[++i];
       if (v != "1" && v != "2") {
-        std::fprintf(stderr, "gallery: the scale must be 1 or 2, not \"%s\"\n%s", v.c_str(), kUsage);
+        std::fprintf(stderr, "gallery: the scale must be 1 or 2, not \"%s\"\n%s", v.c_str(),
+                     kUsage);
         return false;
       }
       o.scale = v == "1" ? 1 : 2;
@@ -73,7 +74,8 @@ int run(int argc, char** argv) {
   if (!opt.fault.empty()) {
     qv::FaultPlan plan;
     if (!qv::parseFaultPlan(opt.fault, plan)) {
-      std::fprintf(stderr, "gallery: cannot read the fault \"%s\" (ROUTINE or ROUTINE/OPERATION)\n", opt.fault.c_str());
+      std::fprintf(stderr, "gallery: cannot read the fault \"%s\" (ROUTINE or ROUTINE/OPERATION)\n",
+                   opt.fault.c_str());
       return 2;
     }
     qv::injectFaultForTesting(plan);
@@ -90,7 +92,8 @@ int run(int argc, char** argv) {
     text << in.rdbuf();
     auto parsed = qv::parseScript(text.str());
     if (parsed.errorLine) {
-      std::fprintf(stderr, "%s:%d: %s\n", opt.script.c_str(), parsed.errorLine, parsed.error.c_str());
+      std::fprintf(stderr, "%s:%d: %s\n", opt.script.c_str(), parsed.errorLine,
+                   parsed.error.c_str());
       return 2;
     }
     commands = std::move(parsed.commands);

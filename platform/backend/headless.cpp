@@ -11,7 +11,8 @@ namespace qv {
 
 HeadlessBackend::HeadlessBackend(Size screen, int scale)
     : screen_(screen),
-      workArea_{0, 0, static_cast<int>(std::lround(screen.w)), static_cast<int>(std::lround(screen.h))},
+      workArea_{0, 0, static_cast<int>(std::lround(screen.w)),
+                static_cast<int>(std::lround(screen.h))},
       scale_(scale == 2 ? 2 : 1) {}
 
 HeadlessBackend::WindowInfo* HeadlessBackend::find(const Window& top) {

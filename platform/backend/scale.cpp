@@ -28,8 +28,8 @@ int x11Scale() {
 // SDL gives a window that asks for high density pixels the scale of the output it is on
 // (of the densest output, before it is shown): its size in pixels against its size.
 int waylandScale() {
-  SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 100, 100,
-                                       SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
+  SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 100,
+                                       100, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!probe) return 1;
   const int scale = pixelsPerPoint(probe) >= 2 ? 2 : 1;
   SDL_DestroyWindow(probe);

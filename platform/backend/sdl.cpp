@@ -110,7 +110,8 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   if (const int points = pixelsPerPoint(w); points > 1 && pixelsPerPoint_ == 1) {
     // SDL counts this window in points of several pixels: ask again for the size in points.
     pixelsPerPoint_ = std::min(points, scale_);
-    SDL_SetWindowSize(w, std::max(1, logical.w * scale_ / pixelsPerPoint_), std::max(1, logical.h * scale_ / pixelsPerPoint_));
+    SDL_SetWindowSize(w, std::max(1, logical.w * scale_ / pixelsPerPoint_),
+                      std::max(1, logical.h * scale_ / pixelsPerPoint_));
   }
   x11::attach(w);
   x11::noteWindow(w, "the window \"" + title + "\"");
@@ -187,9 +188,9 @@ void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
   const DeviceRect bounds{0, 0, std::min(w, dst->w), std::min(h, dst->h)};
   // Cairo's ARGB32 is SDL's ARGB8888 in native byte order; the blit converts to whatever
   // the window surface uses.
-  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(
-      cairo_image_surface_get_data(n.shown), w, h, 32, cairo_image_surface_get_stride(n.shown),
-      SDL_PIXELFORMAT_ARGB8888);
+  SDL_Surface* src = SDL_CreateRGBSurfaceWithFormatFrom(cairo_image_surface_get_data(n.shown), w, h,
+                                                        32, cairo_image_surface_get_stride(n.shown),
+                                                        SDL_PIXELFORMAT_ARGB8888);
   if (!src) return;
   SDL_SetSurfaceBlendMode(src, SDL_BLENDMODE_NONE);
   std::vector<SDL_Rect> changed;
@@ -208,11 +209,13 @@ void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
   // One update for the whole frame: the window system gets every rectangle at once.
   SDL_UpdateWindowSurfaceRects(n.window, changed.data(), static_cast<int>(changed.size()));
   constexpr std::size_t kMaxRecorded = 4096;
-  if (updates_.size() >= kMaxRecorded) updates_.erase(updates_.begin(), updates_.begin() + kMaxRecorded / 2);
+  if (updates_.size() >= kMaxRecorded)
+    updates_.erase(updates_.begin(), updates_.begin() + kMaxRecorded / 2);
   updates_.push_back(std::move(record));
 }
 
-void SdlBackend::present(Window& top, cairo_surface_t* backBuffer, const std::vector<DeviceRect>& dirty) {
+void SdlBackend::present(Window& top, cairo_surface_t* backBuffer,
+                         const std::vector<DeviceRect>& dirty) {
   Native* n = find(top);
   if (!n || !backBuffer) return;
   if (n->shown != backBuffer) {
@@ -222,7 +225,8 @@ void SdlBackend::present(Window& top, cairo_surface_t* backBuffer, const std::ve
   // The rectangles are logical; the buffer and the window surface hold scale x their pixels.
   std::vector<DeviceRect> pixels;
   pixels.reserve(dirty.size());
-  for (const DeviceRect& r : dirty) pixels.push_back({r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_});
+  for (const DeviceRect& r : dirty)
+    pixels.push_back({r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_});
   blit(*n, pixels);
 }
 
@@ -231,14 +235,22 @@ namespace {
 int mapKey(const SDL_Keysym& k) {
   switch (k.sym) {
     case SDLK_RETURN:
-    case SDLK_KP_ENTER: return key::kEnter;
-    case SDLK_ESCAPE: return key::kEscape;
-    case SDLK_TAB: return (k.mod & KMOD_SHIFT) ? key::kLeft : key::kTab;
-    case SDLK_LEFT: return key::kLeft;
-    case SDLK_RIGHT: return key::kRight;
-    case SDLK_UP: return key::kUp;
-    case SDLK_DOWN: return key::kDown;
-    default: break;
+    case SDLK_KP_ENTER:
+      return key::kEnter;
+    case SDLK_ESCAPE:
+      return key::kEscape;
+    case SDLK_TAB:
+      return (k.mod & KMOD_SHIFT) ? key::kLeft : key::kTab;
+    case SDLK_LEFT:
+      return key::kLeft;
+    case SDLK_RIGHT:
+      return key::kRight;
+    case SDLK_UP:
+      return key::kUp;
+    case SDLK_DOWN:
+      return key::kDown;
+    default:
+      break;
   }
   // Plain ASCII keys carry their character.
   if (k.sym > 0 && k.sym < 128) return k.sym;
@@ -264,7 +276,8 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
       Native* n = findById(e.button.windowID);
       if (!n) return false;
       auto kind = e.type == SDL_MOUSEBUTTONDOWN ? K::ButtonDown : K::ButtonUp;
-      in = InputEvent{kind, n->top, logicalOf(e.button.x), logicalOf(e.button.y), e.button.button, 0};
+      in = InputEvent{kind, n->top, logicalOf(e.button.x), logicalOf(e.button.y), e.button.button,
+                      0};
       break;
     }
     case SDL_KEYDOWN: {
@@ -325,7 +338,8 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
           // says only that something was: all of it goes again.
           if (!x11_) blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
           return false;
-        default: return false;
+        default:
+          return false;
       }
       break;
     }
@@ -405,7 +419,8 @@ bool SdlBackend::captureMouse(Window& top, bool capture) {
 Size SdlBackend::screenSize() const {
   SDL_Rect r;
   const int ratio = scale_ / pixelsPerPoint_;
-  if (live() && SDL_GetDisplayBounds(0, &r) == 0) return Size{double(r.w / ratio), double(r.h / ratio)};
+  if (live() && SDL_GetDisplayBounds(0, &r) == 0)
+    return Size{double(r.w / ratio), double(r.h / ratio)};
   return Size{1280, 1024};
 }
 

@@ -83,8 +83,8 @@ int onProtocolError(Display* d, XErrorEvent* e) {
   char request[64] = "";
   XGetErrorDatabaseText(d, "XRequest", number, number, request, sizeof request);
   const char* connection = d == s.attached.load() ? "" : " on SDL's second connection";
-  std::fprintf(stderr, "X error (the program goes on): %s, request %s, resource 0x%lx%s%s%s\n", what, request,
-               e->resourceid, whose(e->resourceid).c_str(), connection,
+  std::fprintf(stderr, "X error (the program goes on): %s, request %s, resource 0x%lx%s%s%s\n",
+               what, request, e->resourceid, whose(e->resourceid).c_str(), connection,
                n == kErrorsReported ? "; further X errors are counted, not shown" : "");
   std::fflush(stderr);
   return 0;
@@ -98,7 +98,8 @@ bool returnsToProgram(Display* d) {
 int onConnectionLost(Display* d) {
   ErrorState& s = errorState();
   if (!s.lost.exchange(true)) {
-    std::fprintf(stderr, "Lost the connection to the display %s; the program ends\n", DisplayString(d));
+    std::fprintf(stderr, "Lost the connection to the display %s; the program ends\n",
+                 DisplayString(d));
     std::fflush(stderr);
   }
   requestEnd(EndRequest::DisplayLost);
@@ -140,8 +141,8 @@ void setCloseCommand(SDL_Window* w, bool offered) {
   int format;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  if (XGetWindowProperty(n.display, n.window, motif, 0, 5, False, motif, &type, &format, &count, &after, &data) ==
-          Success &&
+  if (XGetWindowProperty(n.display, n.window, motif, 0, 5, False, motif, &type, &format, &count,
+                         &after, &data) == Success &&
       data && format == 32 && count == 5) {
     for (int i = 0; i < 5; ++i) hints[i] = reinterpret_cast<long*>(data)[i];
   }
@@ -154,8 +155,8 @@ void setCloseCommand(SDL_Window* w, bool offered) {
     hints[0] |= kFunctions;
     hints[1] = kFuncAll | kFuncClose;
   }
-  XChangeProperty(n.display, n.window, motif, motif, 32, PropModeReplace, reinterpret_cast<unsigned char*>(hints),
-                  5);
+  XChangeProperty(n.display, n.window, motif, motif, 32, PropModeReplace,
+                  reinterpret_cast<unsigned char*>(hints), 5);
 }
 
 void makeModalDialog(SDL_Window* box, SDL_Window* owner) {
@@ -163,12 +164,12 @@ void makeModalDialog(SDL_Window* box, SDL_Window* owner) {
   if (!b.display || !o.display) return;
   XSetTransientForHint(b.display, b.window, o.window);
   Atom dialog = atom(b.display, "_NET_WM_WINDOW_TYPE_DIALOG");
-  XChangeProperty(b.display, b.window, atom(b.display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
-                  reinterpret_cast<unsigned char*>(&dialog), 1);
+  XChangeProperty(b.display, b.window, atom(b.display, "_NET_WM_WINDOW_TYPE"), XA_ATOM, 32,
+                  PropModeReplace, reinterpret_cast<unsigned char*>(&dialog), 1);
   // Read when the window is mapped; SDL leaves the state list alone after creating it.
   Atom modal = atom(b.display, "_NET_WM_STATE_MODAL");
-  XChangeProperty(b.display, b.window, atom(b.display, "_NET_WM_STATE"), XA_ATOM, 32, PropModeAppend,
-                  reinterpret_cast<unsigned char*>(&modal), 1);
+  XChangeProperty(b.display, b.window, atom(b.display, "_NET_WM_STATE"), XA_ATOM, 32,
+                  PropModeAppend, reinterpret_cast<unsigned char*>(&modal), 1);
 }
 
 bool windowManagerRuns(SDL_Window* w) {
@@ -178,10 +179,11 @@ bool windowManagerRuns(SDL_Window* w) {
   int format;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  const bool set = XGetWindowProperty(n.display, DefaultRootWindow(n.display),
-                                      atom(n.display, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &type,
-                                      &format, &count, &after, &data) == Success &&
-                   count == 1;
+  const bool set =
+      XGetWindowProperty(n.display, DefaultRootWindow(n.display),
+                         atom(n.display, "_NET_SUPPORTING_WM_CHECK"), 0, 1, False, XA_WINDOW, &type,
+                         &format, &count, &after, &data) == Success &&
+      count == 1;
   if (data) XFree(data);
   return set;
 }
@@ -209,7 +211,8 @@ bool exposure(const SDL_SysWMmsg& msg, Exposure& out) {
   if (msg.subsystem != SDL_SYSWM_X11) return false;
   const XEvent& e = msg.msg.x11.event;
   if (e.type != Expose) return false;
-  out = Exposure{e.xexpose.window, e.xexpose.x, e.xexpose.y, e.xexpose.width, e.xexpose.height, e.xexpose.count > 0};
+  out = Exposure{e.xexpose.window, e.xexpose.x,      e.xexpose.y,
+                 e.xexpose.width,  e.xexpose.height, e.xexpose.count > 0};
   return true;
 }
 

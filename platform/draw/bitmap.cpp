@@ -48,8 +48,14 @@ bool QvpBitmap::Load(const Value& module, const Value& id, CallSite where) {
   return surface_ != nullptr;
 }
 
-double QvpBitmap::xSize(CallSite where) const { calledFrom(where, __func__); return surface_ ? cairo_image_surface_get_width(surface_) : 0; }
-double QvpBitmap::ySize(CallSite where) const { calledFrom(where, __func__); return surface_ ? cairo_image_surface_get_height(surface_) : 0; }
+double QvpBitmap::xSize(CallSite where) const {
+  calledFrom(where, __func__);
+  return surface_ ? cairo_image_surface_get_width(surface_) : 0;
+}
+double QvpBitmap::ySize(CallSite where) const {
+  calledFrom(where, __func__);
+  return surface_ ? cairo_image_surface_get_height(surface_) : 0;
+}
 
 namespace {
 
@@ -74,7 +80,8 @@ std::string traceRect(const Rect4& r) {
 
 }  // namespace
 
-bool QvpBitmap::Draw(const Value& presSpace, const Value& target, const Value& source, CallSite where) {
+bool QvpBitmap::Draw(const Value& presSpace, const Value& target, const Value& source,
+                     CallSite where) {
   calledFrom(where, __func__);
   auto ps = requirePresSpace(presSpace, "QvpBitmap:Draw");
   if (!ps) return false;
@@ -102,7 +109,8 @@ bool QvpBitmap::Draw(const Value& presSpace, const Value& target, const Value& s
   cairo_t* c = cr.get();
   cairo_identity_matrix(c);
   auto whole = [](double v) { return std::clamp(v, -1e8, 1e8); };
-  int ax1 = static_cast<int>(std::floor(whole(left))), ay1 = static_cast<int>(std::floor(whole(top)));
+  int ax1 = static_cast<int>(std::floor(whole(left))),
+      ay1 = static_cast<int>(std::floor(whole(top)));
   int ax2 = static_cast<int>(std::ceil(whole(left + tw)));
   int ay2 = static_cast<int>(std::ceil(whole(top + th)));
   DeviceRect area = intersect(DeviceRect{ax1, ay1, ax2 - ax1, ay2 - ay1}, window);

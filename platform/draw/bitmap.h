@@ -31,7 +31,8 @@ class QvpBitmap : public Object {
   // Maps source rectangle {x1, y1, x2, y2} of the bitmap (y up, origin lower-left) onto
   // target rectangle {x1, y1, x2, y2} of the presentation space, scaling where sizes
   // differ; the pixels from x1 up to (not including) x2 are copied.
-  bool Draw(const Value& presSpace, const Value& target, const Value& source, CallSite where = CallSite());
+  bool Draw(const Value& presSpace, const Value& target, const Value& source,
+            CallSite where = CallSite());
   void Destroy(CallSite where = CallSite());
   bool isDestroyed() const;
   cairo_surface_t* surface() const;  // null when empty

@@ -33,7 +33,8 @@ double contrast(const Rgba& a, const Rgba& b) {
 
 Rgba readable(const Rgba& dark, const Rgba& light, double backdrop) {
   // A backdrop that is itself a code (no colour of its own) reads as white paper.
-  Rgba back = std::isfinite(backdrop) && backdrop >= kRgbMarker ? unpack(backdrop) : Rgba{1, 1, 1, 1};
+  Rgba back =
+      std::isfinite(backdrop) && backdrop >= kRgbMarker ? unpack(backdrop) : Rgba{1, 1, 1, 1};
   return contrast(dark, back) >= contrast(light, back) ? dark : light;
 }
 
@@ -43,8 +44,7 @@ Rgba resolveColour(double value, double backdrop) {
   if (!std::isfinite(value)) return {0, 0, 0, 1};
   if (value >= kRgbMarker) return unpack(value);
   if (value == colour_code::kNone) return {0, 0, 0, 0};
-  if (value == colour_code::kHover)
-    return readable({0, 0, 128 / 255.0, 1}, {1, 1, 1, 1}, backdrop);
+  if (value == colour_code::kHover) return readable({0, 0, 128 / 255.0, 1}, {1, 1, 1, 1}, backdrop);
   if (value == colour_code::kActivated)
     return readable({128 / 255.0, 0, 0, 1}, {1, 1, 0, 1}, backdrop);
   // kForeground and every code we do not know draw in black.

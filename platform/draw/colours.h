@@ -7,10 +7,10 @@
 namespace qv {
 
 namespace colour_code {
-inline constexpr double kNone = -255;       // a window background of its own: none
-inline constexpr double kHover = 0;         // an active caption under the pointer
-inline constexpr double kForeground = 1;    // the default foreground, black
-inline constexpr double kActivated = 3;     // an active caption while pressed
+inline constexpr double kNone = -255;     // a window background of its own: none
+inline constexpr double kHover = 0;       // an active caption under the pointer
+inline constexpr double kForeground = 1;  // the default foreground, black
+inline constexpr double kActivated = 3;   // an active caption while pressed
 }  // namespace colour_code
 
 struct Rgba {

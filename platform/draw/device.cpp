@@ -15,7 +15,8 @@ int bufferScale(cairo_surface_t* surface) {
 DeviceRect bufferRect(cairo_surface_t* surface) {
   if (!surface || cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE) return {};
   const int scale = bufferScale(surface);
-  return {0, 0, cairo_image_surface_get_width(surface) / scale, cairo_image_surface_get_height(surface) / scale};
+  return {0, 0, cairo_image_surface_get_width(surface) / scale,
+          cairo_image_surface_get_height(surface) / scale};
 }
 
 cairo_surface_t* makeBackBuffer(int w, int h, int scale) {

@@ -100,7 +100,10 @@ std::shared_ptr<QvpFont> QvpFont::New(const Value& presSpace, CallSite where) {
   return std::make_shared<QvpFont>();
 }
 
-bool QvpFont::Create(const Value& compoundName, CallSite where) { calledFrom(where, __func__); return Configure(compoundName); }
+bool QvpFont::Create(const Value& compoundName, CallSite where) {
+  calledFrom(where, __func__);
+  return Configure(compoundName);
+}
 
 bool QvpFont::Configure(const Value& compoundName, CallSite where) {
   calledFrom(where, __func__);
@@ -132,7 +135,10 @@ void QvpFont::Destroy(CallSite where) {
   layoutKey_ = 0;
 }
 
-std::string QvpFont::CompoundName(CallSite where) const { calledFrom(where, __func__); return name_; }
+std::string QvpFont::CompoundName(CallSite where) const {
+  calledFrom(where, __func__);
+  return name_;
+}
 const PangoFontDescription* QvpFont::description() const { return desc_; }
 double QvpFont::pixelSize() const {
   return desc_ ? pango_font_description_get_size(desc_) / static_cast<double>(PANGO_SCALE) : 0;
@@ -144,7 +150,8 @@ std::string QvpFont::faceName() const {
   PangoFont* font = pango_context_load_font(textContext(), desc_);
   if (!font) return {};
   PangoFontDescription* real = pango_font_describe(font);
-  std::string out = pango_font_description_get_family(real) ? pango_font_description_get_family(real) : "";
+  std::string out =
+      pango_font_description_get_family(real) ? pango_font_description_get_family(real) : "";
   if (pango_font_description_get_weight(real) >= PANGO_WEIGHT_BOLD) out += " Bold";
   if (pango_font_description_get_style(real) != PANGO_STYLE_NORMAL) out += " Italic";
   pango_font_description_free(real);

@@ -77,8 +77,8 @@ void roundedRect(cairo_t* cr, double x1, double y1, double x2, double y2, double
 
 }  // namespace
 
-bool GRABOX(const Value& psValue, Point from, Point to, int style, double hRadius,
-            double vRadius, CallSite where) {
+bool GRABOX(const Value& psValue, Point from, Point to, int style, double hRadius, double vRadius,
+            CallSite where) {
   calledFrom(where, __func__);
   auto ps = requirePresSpace(psValue, "GRABOX");
   if (!ps) return false;
@@ -122,9 +122,10 @@ bool GRABOX(const Value& psValue, Point from, Point to, int style, double hRadiu
     const Rgba colour = resolveColour(areaColour, ps->backdrop());
     ShapeKey key;
     for (double v : {1.0, x1, y1, x2, y2, fx, fy}) key.add(v);
-    const bool done = (fx == 0 || fy == 0)
-                          ? fillRectExactly(c, surface, x1 - 0.5, y1 - 0.5, x2 + 0.5, y2 + 0.5, colour, clip)
-                          : drawShapeExactly(c, surface, key, middle, reach, fill, false, colour, clip);
+    const bool done =
+        (fx == 0 || fy == 0)
+            ? fillRectExactly(c, surface, x1 - 0.5, y1 - 0.5, x2 + 0.5, y2 + 0.5, colour, clip)
+            : drawShapeExactly(c, surface, key, middle, reach, fill, false, colour, clip);
     if (!done) {
       setSourceColour(c, areaColour, ps->backdrop());
       fill(c);
@@ -140,8 +141,8 @@ bool GRABOX(const Value& psValue, Point from, Point to, int style, double hRadiu
     };
     ShapeKey key;
     for (double v : {2.0, x1, y1, x2, y2, rx, ry, width}) key.add(v);
-    if (!drawShapeExactly(c, surface, key, middle, reach, outline, true, resolveColour(lineColour, ps->backdrop()),
-                          clip)) {
+    if (!drawShapeExactly(c, surface, key, middle, reach, outline, true,
+                          resolveColour(lineColour, ps->backdrop()), clip)) {
       setSourceColour(c, lineColour, ps->backdrop());
       outline(c);
       cairo_stroke(c);
@@ -178,8 +179,8 @@ bool GRALINE(const Value& psValue, std::optional<Point> from, Point to, CallSite
     // zero-length segment (which Cairo would not stroke at all) is still its one pixel.
     const double x1 = std::min(a.x, b.x) - width / 2, y1 = std::min(a.y, b.y) - width / 2;
     const double x2 = std::max(a.x, b.x) + width / 2, y2 = std::max(a.y, b.y) + width / 2;
-    if (!fillRectExactly(c, ps->drawingSurface(), x1, y1, x2, y2, resolveColour(colour, ps->backdrop()),
-                         ps->drawingClip())) {
+    if (!fillRectExactly(c, ps->drawingSurface(), x1, y1, x2, y2,
+                         resolveColour(colour, ps->backdrop()), ps->drawingClip())) {
       setSourceColour(c, colour, ps->backdrop());
       cairo_rectangle(c, x1, y1, x2 - x1, y2 - y1);
       cairo_fill(c);
@@ -208,8 +209,8 @@ bool GRAARC(const Value& psValue, Point centre, double radius, const Value& shap
   (void)shape;
   auto ps = requirePresSpace(psValue, "GRAARC");
   if (!ps) return false;
-  if (!finite(centre) || !std::isfinite(radius) || !std::isfinite(start) ||
-      !std::isfinite(sweep) || radius < 0) {
+  if (!finite(centre) || !std::isfinite(radius) || !std::isfinite(start) || !std::isfinite(sweep) ||
+      radius < 0) {
     raiseDrawError(gen::kArgument, "GRAARC",
                    "The centre, a radius of 0 or more and the angles must be finite numbers");
     return false;
@@ -260,8 +261,17 @@ bool GRAARC(const Value& psValue, Point centre, double radius, const Value& shap
   return true;
 }
 
-double DTOR(double degrees, CallSite where) { calledFrom(where, __func__); return degrees * std::numbers::pi / 180.0; }
-double SIN(double radians, CallSite where) { calledFrom(where, __func__); return std::sin(radians); }
-double COS(double radians, CallSite where) { calledFrom(where, __func__); return std::cos(radians); }
+double DTOR(double degrees, CallSite where) {
+  calledFrom(where, __func__);
+  return degrees * std::numbers::pi / 180.0;
+}
+double SIN(double radians, CallSite where) {
+  calledFrom(where, __func__);
+  return std::sin(radians);
+}
+double COS(double radians, CallSite where) {
+  calledFrom(where, __func__);
+  return std::cos(radians);
+}
 
 }  // namespace qv

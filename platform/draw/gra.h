@@ -26,7 +26,8 @@ bool GRASTRINGAT(const Value& ps, Point pos, const std::string& text, CallSite w
 // afresh for each call. The pictures are the same; tests compare both.
 void setTextLayoutReuse(bool on);
 
-std::array<Point, 5> GRAQUERYTEXTBOX(const Value& ps, const std::string& text, CallSite where = CallSite());
+std::array<Point, 5> GRAQUERYTEXTBOX(const Value& ps, const std::string& text,
+                                     CallSite where = CallSite());
 // A box from corner to corner; style 1 outline (line attributes), 2 fill (area
 // attributes), 3 both; the radii round the corners.
 bool GRABOX(const Value& ps, Point from, Point to, int style = kGraOutline, double hRadius = 0,

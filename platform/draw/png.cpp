@@ -19,7 +19,8 @@ bool writePng(cairo_surface_t* surface, const DeviceRect& rect, const std::strin
   // scale and shrink a picture of scale 2 back to one pixel for each logical pixel.
   const int scale = bufferScale(surface);
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> part(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.w * scale, r.h * scale), cairo_surface_destroy);
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.w * scale, r.h * scale),
+      cairo_surface_destroy);
   if (cairo_surface_status(part.get()) != CAIRO_STATUS_SUCCESS) return false;
   const unsigned char* from = cairo_image_surface_get_data(surface);
   const int fromStride = cairo_image_surface_get_stride(surface);
@@ -27,7 +28,8 @@ bool writePng(cairo_surface_t* surface, const DeviceRect& rect, const std::strin
   const int toStride = cairo_image_surface_get_stride(part.get());
   for (int y = 0; y < r.h * scale; ++y)
     std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride,
-                from + static_cast<std::ptrdiff_t>(r.y * scale + y) * fromStride + static_cast<std::ptrdiff_t>(r.x * scale) * 4,
+                from + static_cast<std::ptrdiff_t>(r.y * scale + y) * fromStride +
+                    static_cast<std::ptrdiff_t>(r.x * scale) * 4,
                 static_cast<std::size_t>(r.w * scale) * 4);
   cairo_surface_mark_dirty(part.get());
   return cairo_surface_write_to_png(part.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;

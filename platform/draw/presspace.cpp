@@ -2,8 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 
 #include "platform/draw/draw_util.h"
 #include "platform/draw/font.h"
@@ -14,11 +14,11 @@ namespace qv {
 namespace {
 
 // Attribute array lengths and the element that holds the colour (all first).
-constexpr std::size_t kLineAttrs = 4;    // colour, width, type, join
-constexpr std::size_t kMarkerAttrs = 5;  // colour, background, mix, background mix, symbol
-constexpr std::size_t kAreaAttrs = 5;    // colour, background, mix, background mix, pattern
-constexpr std::size_t kStringAttrs = 12; // colour, background, mix, background mix, box,
-                                         // baseline {x, y}, shear, alignment, ...
+constexpr std::size_t kLineAttrs = 4;     // colour, width, type, join
+constexpr std::size_t kMarkerAttrs = 5;   // colour, background, mix, background mix, symbol
+constexpr std::size_t kAreaAttrs = 5;     // colour, background, mix, background mix, pattern
+constexpr std::size_t kStringAttrs = 12;  // colour, background, mix, background mix, box,
+                                          // baseline {x, y}, shear, alignment, ...
 constexpr std::size_t kBaselineElement = 6;
 
 constexpr double kDefaultForeground = colour_code::kForeground;
@@ -103,7 +103,10 @@ struct QvpPresSpace::State {
 
 QvpPresSpace::QvpPresSpace() : state_(std::make_shared<State>()) {}
 
-std::shared_ptr<QvpPresSpace> QvpPresSpace::New(CallSite where) { calledFrom(where, __func__); return std::make_shared<QvpPresSpace>(); }
+std::shared_ptr<QvpPresSpace> QvpPresSpace::New(CallSite where) {
+  calledFrom(where, __func__);
+  return std::make_shared<QvpPresSpace>();
+}
 
 QvpPresSpace& QvpPresSpace::Create(const Value& device, const Value& pageSize, CallSite where) {
   calledFrom(where, __func__);
@@ -129,7 +132,10 @@ void QvpPresSpace::Destroy(CallSite where) {
   state_->font = Value();
 }
 
-bool QvpPresSpace::isCreated(CallSite where) const { calledFrom(where, __func__); return state_ && state_->created; }
+bool QvpPresSpace::isCreated(CallSite where) const {
+  calledFrom(where, __func__);
+  return state_ && state_->created;
+}
 DevicePtr QvpPresSpace::device() const { return state_ ? state_->device : nullptr; }
 
 // ---- colours ---------------------------------------------------------------------------
@@ -212,9 +218,9 @@ std::string checkAttrs(const Value& attrs, std::size_t length, std::size_t colou
 
 }  // namespace
 
-static Value setAttrs(double& lastError, Array& current, const Value& attrs,
-                      std::size_t length, std::size_t colourElements, bool hasBaseline,
-                      const char* operation, std::uint64_t& clock, std::uint64_t& colourAt) {
+static Value setAttrs(double& lastError, Array& current, const Value& attrs, std::size_t length,
+                      std::size_t colourElements, bool hasBaseline, const char* operation,
+                      std::uint64_t& clock, std::uint64_t& colourAt) {
   Value previous = Value::array(copyOf(current));
   if (attrs.isNil()) return previous;
   std::string why = checkAttrs(attrs, length, colourElements, hasBaseline);
@@ -238,33 +244,48 @@ static Value setAttrs(double& lastError, Array& current, const Value& attrs,
   return previous;
 }
 
-Value QvpPresSpace::setAttrLine(CallSite where) { calledFrom(where, __func__); return Value::array(copyOf(state_->line)); }
+Value QvpPresSpace::setAttrLine(CallSite where) {
+  calledFrom(where, __func__);
+  return Value::array(copyOf(state_->line));
+}
 Value QvpPresSpace::setAttrLine(const Value& attrs, CallSite where) {
   calledFrom(where, __func__);
   return setAttrs(state_->lastError, state_->line, attrs, kLineAttrs, 1, false,
                   "QvpPresSpace:setAttrLine", state_->clock, state_->lineAt);
 }
-Value QvpPresSpace::setAttrMarker(CallSite where) { calledFrom(where, __func__); return Value::array(copyOf(state_->marker)); }
+Value QvpPresSpace::setAttrMarker(CallSite where) {
+  calledFrom(where, __func__);
+  return Value::array(copyOf(state_->marker));
+}
 Value QvpPresSpace::setAttrMarker(const Value& attrs, CallSite where) {
   calledFrom(where, __func__);
   std::uint64_t unused = 0;
   return setAttrs(state_->lastError, state_->marker, attrs, kMarkerAttrs, 2, false,
                   "QvpPresSpace:setAttrMarker", state_->clock, unused);
 }
-Value QvpPresSpace::setAttrArea(CallSite where) { calledFrom(where, __func__); return Value::array(copyOf(state_->area)); }
+Value QvpPresSpace::setAttrArea(CallSite where) {
+  calledFrom(where, __func__);
+  return Value::array(copyOf(state_->area));
+}
 Value QvpPresSpace::setAttrArea(const Value& attrs, CallSite where) {
   calledFrom(where, __func__);
   return setAttrs(state_->lastError, state_->area, attrs, kAreaAttrs, 2, false,
                   "QvpPresSpace:setAttrArea", state_->clock, state_->areaAt);
 }
-Value QvpPresSpace::setAttrString(CallSite where) { calledFrom(where, __func__); return Value::array(copyOf(state_->string)); }
+Value QvpPresSpace::setAttrString(CallSite where) {
+  calledFrom(where, __func__);
+  return Value::array(copyOf(state_->string));
+}
 Value QvpPresSpace::setAttrString(const Value& attrs, CallSite where) {
   calledFrom(where, __func__);
   return setAttrs(state_->lastError, state_->string, attrs, kStringAttrs, 2, true,
                   "QvpPresSpace:setAttrString", state_->clock, state_->stringAt);
 }
 
-Value QvpPresSpace::setFont(CallSite where) { calledFrom(where, __func__); return state_->font; }
+Value QvpPresSpace::setFont(CallSite where) {
+  calledFrom(where, __func__);
+  return state_->font;
+}
 Value QvpPresSpace::setFont(const Value& font, CallSite where) {
   calledFrom(where, __func__);
   Value previous = state_->font;
@@ -280,7 +301,10 @@ Value QvpPresSpace::setFont(const Value& font, CallSite where) {
   return previous;
 }
 
-Value QvpPresSpace::drawMode(CallSite where) { calledFrom(where, __func__); return state_->drawMode; }
+Value QvpPresSpace::drawMode(CallSite where) {
+  calledFrom(where, __func__);
+  return state_->drawMode;
+}
 Value QvpPresSpace::drawMode(const Value& mode, CallSite where) {
   calledFrom(where, __func__);
   double previous = state_->drawMode;
@@ -296,7 +320,10 @@ Value QvpPresSpace::drawMode(const Value& mode, CallSite where) {
   return previous;
 }
 
-Value QvpPresSpace::lastError(CallSite where) const { calledFrom(where, __func__); return state_->lastError; }
+Value QvpPresSpace::lastError(CallSite where) const {
+  calledFrom(where, __func__);
+  return state_->lastError;
+}
 
 double QvpPresSpace::lineColour() const {
   return state_->lineAt > state_->foregroundAt ? state_->line[0].number() : state_->foreground;
@@ -305,8 +332,7 @@ double QvpPresSpace::areaColour() const {
   return state_->areaAt > state_->foregroundAt ? state_->area[0].number() : state_->foreground;
 }
 double QvpPresSpace::stringColour() const {
-  return state_->stringAt > state_->foregroundAt ? state_->string[0].number()
-                                                 : state_->foreground;
+  return state_->stringAt > state_->foregroundAt ? state_->string[0].number() : state_->foreground;
 }
 Point QvpPresSpace::baseline() const {
   auto p = toPoint(state_->string[kBaselineElement - 1]);
@@ -376,7 +402,8 @@ std::shared_ptr<cairo_t> QvpPresSpace::beginDrawing() {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS) return nullptr;
   DeviceRect window = state_->device->deviceRect();
   DeviceRect clip = state_->device->clipRect();
-  if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE) clip = intersect(clip, bufferRect(surface));
+  if (cairo_surface_get_type(surface) == CAIRO_SURFACE_TYPE_IMAGE)
+    clip = intersect(clip, bufferRect(surface));
   clip = intersect(clip, window);
   if (clip.empty()) return nullptr;
   state_->drawingSurface = surface;

@@ -25,7 +25,8 @@ class QvpPresSpace : public Object {
   static std::shared_ptr<QvpPresSpace> New(CallSite where = CallSite());
   // Binds the space to a device; `pageSize` is accepted for the platform's API (the page
   // is the window: one unit is one pixel). A non-device value raises a runtime error.
-  QvpPresSpace& Create(const Value& device, const Value& pageSize = {}, CallSite where = CallSite());
+  QvpPresSpace& Create(const Value& device, const Value& pageSize = {},
+                       CallSite where = CallSite());
   void Destroy(CallSite where = CallSite());
   bool isCreated(CallSite where = CallSite()) const;
   DevicePtr device() const;
@@ -35,8 +36,8 @@ class QvpPresSpace : public Object {
   // {colour, background, mix, ...} and string {colour, bg, mix, bgmix, box, baseline {x,y},
   // shear, alignment, ...} (12 elements). A NIL element keeps the current attribute; the
   // array returned holds every element's current value.
-  Value setColor(CallSite where = CallSite());                          // {foreground, background}
-  Value setColor(const Value& fg, CallSite where = CallSite());           // returns the previous foreground
+  Value setColor(CallSite where = CallSite());                   // {foreground, background}
+  Value setColor(const Value& fg, CallSite where = CallSite());  // returns the previous foreground
   Value setColor(const Value& fg, const Value& bg, CallSite where = CallSite());
   Value setAttrLine(CallSite where = CallSite());
   Value setAttrLine(const Value& attrs, CallSite where = CallSite());
@@ -63,7 +64,7 @@ class QvpPresSpace : public Object {
   double lineColour() const;
   double areaColour() const;
   double stringColour() const;
-  Point baseline() const;  // {x, y} direction of text, default {1, 0}
+  Point baseline() const;    // {x, y} direction of text, default {1, 0}
   double lineWidth() const;  // line attribute element 2, in pixels; 1 unless set
   QvpFontPtr currentFont() const;
   Point currentPosition() const;

@@ -33,7 +33,8 @@ std::uint32_t pixelOf(const Rgba& c) {
   static Entry table[256];
   std::uint64_t bits[3];
   std::memcpy(&bits[0], &c.r, 8), std::memcpy(&bits[1], &c.g, 8), std::memcpy(&bits[2], &c.b, 8);
-  const std::uint64_t h = (bits[0] * 0x9E3779B97F4A7C15ull) ^ (bits[1] * 0xC2B2AE3D27D4EB4Full) ^ (bits[2] * 0x165667B19E3779F9ull);
+  const std::uint64_t h = (bits[0] * 0x9E3779B97F4A7C15ull) ^ (bits[1] * 0xC2B2AE3D27D4EB4Full) ^
+                          (bits[2] * 0x165667B19E3779F9ull);
   Entry& e = table[(h >> 56) & 255];
   if (e.colour == c) return e.pixel;
   cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, 1, 1);
@@ -60,7 +61,9 @@ int writableScale(cairo_surface_t* s) {
 }
 
 // A rectangle of logical pixels as the buffer pixels it covers.
-DeviceRect toBuffer(const DeviceRect& r, int scale) { return {r.x * scale, r.y * scale, r.w * scale, r.h * scale}; }
+DeviceRect toBuffer(const DeviceRect& r, int scale) {
+  return {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+}
 
 // One run of covered pixels: row y, columns x1 to x2 - 1, relative to the shape's origin.
 struct Run {
@@ -68,8 +71,10 @@ struct Run {
 };
 
 // Writes `runs` at `origin` (buffer pixels), clipped (buffer pixels), in `pixel`.
-void writeRuns(cairo_surface_t* s, const std::vector<Run>& runs, int ox, int oy, DeviceRect clip, std::uint32_t pixel) {
-  clip = intersect(clip, DeviceRect{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+void writeRuns(cairo_surface_t* s, const std::vector<Run>& runs, int ox, int oy, DeviceRect clip,
+               std::uint32_t pixel) {
+  clip = intersect(
+      clip, DeviceRect{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
   if (clip.empty() || runs.empty()) return;
   cairo_surface_flush(s);
   unsigned char* data = cairo_image_surface_get_data(s);
@@ -82,14 +87,16 @@ void writeRuns(cairo_surface_t* s, const std::vector<Run>& runs, int ox, int oy,
     if (x1 >= x2) continue;
     auto* row = reinterpret_cast<std::uint32_t*>(data + static_cast<std::ptrdiff_t>(y) * stride);
     std::fill(row + x1, row + x2, pixel);
-    minX = std::min(minX, x1), maxX = std::max(maxX, x2), minY = std::min(minY, y), maxY = std::max(maxY, y + 1);
+    minX = std::min(minX, x1), maxX = std::max(maxX, x2), minY = std::min(minY, y),
+    maxY = std::max(maxY, y + 1);
   }
   if (minX < maxX) cairo_surface_mark_dirty_rectangle(s, minX, minY, maxX - minX, maxY - minY);
 }
 
 // Fills the rectangle `r` (buffer pixels), clipped (buffer pixels), in `pixel`.
 void writeRect(cairo_surface_t* s, DeviceRect r, DeviceRect clip, std::uint32_t pixel) {
-  r = intersect(intersect(r, clip), DeviceRect{0, 0, cairo_image_surface_get_width(s), cairo_image_surface_get_height(s)});
+  r = intersect(intersect(r, clip), DeviceRect{0, 0, cairo_image_surface_get_width(s),
+                                               cairo_image_surface_get_height(s)});
   if (r.empty()) return;
   cairo_surface_flush(s);
   unsigned char* data = cairo_image_surface_get_data(s);
@@ -104,7 +111,9 @@ void writeRect(cairo_surface_t* s, DeviceRect r, DeviceRect clip, std::uint32_t 
 struct FullKey {
   double v[28] = {};
   int n = 0;
-  bool operator==(const FullKey& o) const { return n == o.n && std::memcmp(v, o.v, sizeof(double) * n) == 0; }
+  bool operator==(const FullKey& o) const {
+    return n == o.n && std::memcmp(v, o.v, sizeof(double) * n) == 0;
+  }
 };
 struct FullKeyHash {
   std::size_t operator()(const FullKey& k) const {
@@ -137,8 +146,8 @@ std::unordered_map<FullKey, Shape, FullKeyHash>& shapes() {
 void setShapeCache(bool on) { switchedOn() = on; }
 long shapesWrittenDirectly() { return writtenDirectly(); }
 
-bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2, double y2,
-                     const Rgba& colour, const DeviceRect& clip) {
+bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2,
+                     double y2, const Rgba& colour, const DeviceRect& clip) {
   const int scale = switchedOn() && colour.a == 1 ? writableScale(surface) : 0;
   if (!scale) return false;
   cairo_matrix_t m;
@@ -153,7 +162,8 @@ bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1
   const int left = static_cast<int>(std::min(ax, bx)), right = static_cast<int>(std::max(ax, bx));
   const int top = static_cast<int>(std::min(ay, by)), bottom = static_cast<int>(std::max(ay, by));
   if (left == right || top == bottom) return true;  // covers no pixel centre
-  writeRect(surface, DeviceRect{left, top, right - left, bottom - top}, toBuffer(clip, scale), pixelOf(colour));
+  writeRect(surface, DeviceRect{left, top, right - left, bottom - top}, toBuffer(clip, scale),
+            pixelOf(colour));
   ++writtenDirectly();
   return true;
 }
@@ -164,8 +174,8 @@ namespace {
 // transformation `moved`, cut to `cut` (scratch-surface pixels) when given, and keeps its
 // covered pixels as runs. The scratch surface has the buffer's device scale, so Cairo
 // takes the same steps from user space to pixels as on the buffer.
-Shape rasterise(const cairo_matrix_t& moved, int margin, int scale, const std::function<void(cairo_t*)>& path,
-                bool stroke, const DeviceRect* cut) {
+Shape rasterise(const cairo_matrix_t& moved, int margin, int scale,
+                const std::function<void(cairo_t*)>& path, bool stroke, const DeviceRect* cut) {
   Shape shape;
   shape.margin = margin;
   const int size = 2 * margin + 1;
@@ -182,8 +192,10 @@ Shape rasterise(const cairo_matrix_t& moved, int margin, int scale, const std::f
   cairo_set_matrix(mc, &moved);
   path(mc);
   double ex1 = 0, ey1 = 0, ex2 = 0, ey2 = 0;
-  if (stroke) cairo_stroke_extents(mc, &ex1, &ey1, &ex2, &ey2);
-  else cairo_fill_extents(mc, &ex1, &ey1, &ex2, &ey2);
+  if (stroke)
+    cairo_stroke_extents(mc, &ex1, &ey1, &ex2, &ey2);
+  else
+    cairo_fill_extents(mc, &ex1, &ey1, &ex2, &ey2);
   shape.x1 = shape.y1 = 1e300;
   shape.x2 = shape.y2 = -1e300;
   for (double x : {ex1, ex2})
@@ -194,8 +206,10 @@ Shape rasterise(const cairo_matrix_t& moved, int margin, int scale, const std::f
       shape.x1 = std::min(shape.x1, dx), shape.x2 = std::max(shape.x2, dx);
       shape.y1 = std::min(shape.y1, dy), shape.y2 = std::max(shape.y2, dy);
     }
-  if (stroke) cairo_stroke(mc);
-  else cairo_fill(mc);
+  if (stroke)
+    cairo_stroke(mc);
+  else
+    cairo_fill(mc);
   cairo_destroy(mc);
   cairo_surface_flush(mask);
   const unsigned char* data = cairo_image_surface_get_data(mask);
@@ -221,14 +235,15 @@ Shape rasterise(const cairo_matrix_t& moved, int margin, int scale, const std::f
 
 }  // namespace
 
-bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key, Point anchor, double reach,
-                      const std::function<void(cairo_t*)>& path, bool stroke, const Rgba& colour,
-                      const DeviceRect& clip) {
+bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key, Point anchor,
+                      double reach, const std::function<void(cairo_t*)>& path, bool stroke,
+                      const Rgba& colour, const DeviceRect& clip) {
   const int scale = switchedOn() && colour.a == 1 ? writableScale(surface) : 0;
   if (!scale) return false;
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  const double stretch = scale * std::max({std::fabs(m.xx), std::fabs(m.yx), std::fabs(m.xy), std::fabs(m.yy)});
+  const double stretch =
+      scale * std::max({std::fabs(m.xx), std::fabs(m.yx), std::fabs(m.xy), std::fabs(m.yy)});
   const double extent = std::ceil(reach * stretch * 1.5) + 2;  // 1.5 > sqrt 2: any turn fits
   if (!(extent < 256)) return false;
   const int margin = static_cast<int>(extent);
@@ -254,19 +269,23 @@ bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key
   auto& cache = shapes();
   if (cache.size() > 1024) cache.clear();
   auto it = cache.find(full);
-  if (it == cache.end()) it = cache.emplace(full, rasterise(moved, margin, scale, path, stroke, nullptr)).first;
+  if (it == cache.end())
+    it = cache.emplace(full, rasterise(moved, margin, scale, path, stroke, nullptr)).first;
   const Shape* shape = &it->second;
   if (!shape->exact) return false;
   // Cairo rasterises a shape that the clip cuts a little differently along the cut (it
   // may cover an extra pixel there). Such a shape is rasterised again under the same cut,
   // which then belongs to its name.
   const DeviceRect& bc = bufferClip;
-  if (ox + shape->x1 < bc.x || oy + shape->y1 < bc.y || ox + shape->x2 > bc.x + bc.w || oy + shape->y2 > bc.y + bc.h) {
+  if (ox + shape->x1 < bc.x || oy + shape->y1 < bc.y || ox + shape->x2 > bc.x + bc.w ||
+      oy + shape->y2 > bc.y + bc.h) {
     const int size = 2 * margin + 1;
-    const DeviceRect cut = intersect(DeviceRect{bc.x - ox, bc.y - oy, bc.w, bc.h}, DeviceRect{0, 0, size, size});
+    const DeviceRect cut =
+        intersect(DeviceRect{bc.x - ox, bc.y - oy, bc.w, bc.h}, DeviceRect{0, 0, size, size});
     for (int v : {cut.x, cut.y, cut.w, cut.h}) full.v[full.n++] = v;
     auto cutIt = cache.find(full);
-    if (cutIt == cache.end()) cutIt = cache.emplace(full, rasterise(moved, margin, scale, path, stroke, &cut)).first;
+    if (cutIt == cache.end())
+      cutIt = cache.emplace(full, rasterise(moved, margin, scale, path, stroke, &cut)).first;
     shape = &cutIt->second;
     if (!shape->exact) return false;
   }

@@ -30,8 +30,8 @@ long shapesWrittenDirectly();
 // `clip` (device coordinates, logical pixels), when that can be done exactly without
 // Cairo: an opaque colour, a transformation without rotation and edges on whole buffer
 // pixels. False: nothing was drawn, draw it with Cairo.
-bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2, double y2,
-                     const Rgba& colour, const DeviceRect& clip);
+bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2,
+                     double y2, const Rgba& colour, const DeviceRect& clip);
 
 // Draws the shape that `path` makes on a context (it builds the path and sets what a
 // stroke needs, in the same user space as `cr`; `stroke` says whether the shape is the
@@ -45,8 +45,8 @@ struct ShapeKey {
   int count = 0;
   void add(double v) { values[count++] = v; }
 };
-bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key, Point anchor, double reach,
-                      const std::function<void(cairo_t*)>& path, bool stroke, const Rgba& colour,
-                      const DeviceRect& clip);
+bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key, Point anchor,
+                      double reach, const std::function<void(cairo_t*)>& path, bool stroke,
+                      const Rgba& colour, const DeviceRect& clip);
 
 }  // namespace qv

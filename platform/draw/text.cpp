@@ -126,7 +126,8 @@ Turn turnOf(Point baseline) {
 
 void setTextLayoutReuse(bool on) { layoutReuse() = on; }
 
-std::array<Point, 5> GRAQUERYTEXTBOX(const Value& psValue, const std::string& text, CallSite where) {
+std::array<Point, 5> GRAQUERYTEXTBOX(const Value& psValue, const std::string& text,
+                                     CallSite where) {
   calledFrom(where, __func__);
   std::array<Point, 5> box{};
   auto ps = requirePresSpace(psValue, "GRAQUERYTEXTBOX");
@@ -157,8 +158,8 @@ bool GRASTRINGAT(const Value& psValue, Point pos, const std::string& text, CallS
       if (ch == '"' || ch == '\\') shown += '\\';
       shown += ch;
     }
-    ps->traceLine("string " + tracePoint(pos) + " \"" + shown + "\" " + traceNumber(colour) +
-                  " " + tracePoint(baseline));
+    ps->traceLine("string " + tracePoint(pos) + " \"" + shown + "\" " + traceNumber(colour) + " " +
+                  tracePoint(baseline));
   }
   auto cr = ps->beginDrawing();
   if (!cr) return true;  // nothing to draw on: not an error
@@ -169,8 +170,8 @@ bool GRASTRINGAT(const Value& psValue, Point pos, const std::string& text, CallS
   double x1 = std::min(t.inkX, 0.0), x2 = std::max(t.inkX + t.inkW, t.advance);
   double up = std::max(-t.inkY, t.ascent), down = std::max(t.inkY + t.inkH, t.descent);
   double minX = 1e300, minY = 1e300, maxX = -1e300, maxY = -1e300;
-  for (Point corner : {turn.apply(x1, up), turn.apply(x1, -down), turn.apply(x2, up),
-                       turn.apply(x2, -down)}) {
+  for (Point corner :
+       {turn.apply(x1, up), turn.apply(x1, -down), turn.apply(x2, up), turn.apply(x2, -down)}) {
     minX = std::min(minX, pos.x + corner.x), maxX = std::max(maxX, pos.x + corner.x);
     minY = std::min(minY, pos.y + corner.y), maxY = std::max(maxY, pos.y + corner.y);
   }

@@ -66,9 +66,7 @@ void queueInput(const InputEvent& e) {
   st().input.push_back(std::move(p));
 }
 
-void pumpNow() {
-  backend().pumpInput(false, queueInput);
-}
+void pumpNow() { backend().pumpInput(false, queueInput); }
 
 bool isUserInput(int code) {
   return code == event::kMotion || code == event::kLbDown || code == event::kLbUp ||
@@ -142,7 +140,7 @@ bool routeRaw(const InputEvent& in, gui_detail::Event& out) {
       if (!t) return false;
       DeviceRect r = WindowNode::of(*t).deviceRect();
       Value pos = Value::array({in.x - r.x, r.y + r.h - 1 - in.y});
-      int code = in.kind == K::Motion     ? event::kMotion
+      int code = in.kind == K::Motion       ? event::kMotion
                  : in.kind == K::ButtonDown ? event::kLbDown
                                             : event::kLbUp;
       out = {code, pos, Value(), t};
@@ -163,14 +161,17 @@ void noteRawInput(const InputEvent& in) {
   if (in.kind == K::Motion || in.kind == K::ButtonDown || in.kind == K::ButtonUp) {
     const DeviceRect area = WindowNode::of(*top).deviceRect();
     const bool inside = in.x >= 0 && in.y >= 0 && in.x < area.w && in.y < area.h;
-    if (inside) s.pointerIn = top.get();
-    else if (s.pointerIn == top.get()) s.pointerIn = nullptr;
+    if (inside)
+      s.pointerIn = top.get();
+    else if (s.pointerIn == top.get())
+      s.pointerIn = nullptr;
   } else if (in.kind == K::Leave && s.pointerIn == top.get()) {
     s.pointerIn = nullptr;
   }
   const bool reached = in.kind == K::ButtonDown || in.kind == K::Close || in.kind == K::FocusGained;
   if (!reached || !blockedByModal(top.get())) return;
-  if (WindowPtr box = gui_detail::findTopLevel(gui_detail::currentModal())) backend().raiseWindow(*box);
+  if (WindowPtr box = gui_detail::findTopLevel(gui_detail::currentModal()))
+    backend().raiseWindow(*box);
 }
 
 // What taking routed input changes: the pressed window follows the left button (the
@@ -238,9 +239,9 @@ void registerTopLevel(const WindowPtr& w) {
 
 void unregisterTopLevel(Window* w) {
   auto& tops = st().tops;
-  tops.erase(std::remove_if(tops.begin(), tops.end(),
-                            [w](const WindowPtr& t) { return t.get() == w; }),
-             tops.end());
+  tops.erase(
+      std::remove_if(tops.begin(), tops.end(), [w](const WindowPtr& t) { return t.get() == w; }),
+      tops.end());
 }
 
 WindowPtr findTopLevel(const Window* w) {
@@ -288,7 +289,8 @@ void markDirty(Window& top, const DeviceRect& r) {
 void presentAll() {
   auto tops = st().tops;
   for (auto& t : tops) {
-    if (t->isDestroyed() || !WindowNode::of(*t).surface || WindowNode::of(*t).dirty.empty()) continue;
+    if (t->isDestroyed() || !WindowNode::of(*t).surface || WindowNode::of(*t).dirty.empty())
+      continue;
     cairo_surface_flush(WindowNode::of(*t).surface);
     auto dirty = std::move(WindowNode::of(*t).dirty);
     WindowNode::of(*t).dirty.clear();
@@ -347,7 +349,8 @@ void dropRepaintsCoveredBy(const RepaintScope& done) {
     const bool doneWhole = done.region == WindowNode::of(*done.root).visibleRect();
     RepaintScope scope;
     if (t && t->isCreated()) {
-      const std::optional<DeviceRect> part = q.whole ? std::nullopt : std::optional<DeviceRect>(q.part);
+      const std::optional<DeviceRect> part =
+          q.whole ? std::nullopt : std::optional<DeviceRect>(q.part);
       scope = repaintScope(*t, part, false);
       if (!doneWhole || scope.root != done.root) scope = repaintScope(*t, part);
     }
@@ -384,7 +387,9 @@ bool openNative(Window& w, const std::string& title, Point screenPos) {
   guardedOperation(
       [&] {
         opened = backend().openWindow(w, title, rect);
-        if (!opened) fault.description = "The window \"" + title + "\" cannot be opened: " + backend().openError();
+        if (!opened)
+          fault.description =
+              "The window \"" + title + "\" cannot be opened: " + backend().openError();
         return opened;
       },
       fault);
@@ -449,7 +454,8 @@ ObjectPtr SETAPPFOCUS(const ObjectPtr& window, CallSite where) {
   s.focus = window;
   if (auto nw = std::dynamic_pointer_cast<Window>(window); nw && nw->isCreated()) {
     postEvent(event::kSetFocus, Value(), Value(), nw);
-    if (WindowPtr top = gui_detail::findTopLevel(WindowNode::of(*nw).top())) backend().raiseWindow(*top);
+    if (WindowPtr top = gui_detail::findTopLevel(WindowNode::of(*nw).top()))
+      backend().raiseWindow(*top);
   }
   return previous;
 }
@@ -507,7 +513,8 @@ bool eventsPending() {
       if (routeRaw(p.input, unused)) return true;
     } else {
       WindowPtr t = p.target.lock();
-      if (t && !t->isDestroyed() && !(isUserInput(p.code) && blockedByModal(WindowNode::of(*t).top())))
+      if (t && !t->isDestroyed() &&
+          !(isUserInput(p.code) && blockedByModal(WindowNode::of(*t).top())))
         return true;
     }
     s.input.pop_front();

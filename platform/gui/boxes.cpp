@@ -228,7 +228,8 @@ class BoxWindow : public Window {
     result = code;
   }
 
-  void handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where = CallSite()) override {
+  void handleEvent(int nEvent, const Value& mp1, const Value& mp2,
+                   CallSite where = CallSite()) override {
     calledFrom(where, __func__);
     if (done) return;
     int n = static_cast<int>(request.buttons.size());
@@ -277,7 +278,8 @@ class BoxWindow : public Window {
       case event::kClose:
         if (request.escapeResult) finish(*request.escapeResult);
         return;
-      default: Window::handleEvent(nEvent, mp1, mp2);
+      default:
+        Window::handleEvent(nEvent, mp1, mp2);
     }
   }
 
@@ -331,7 +333,8 @@ class BoxWindow : public Window {
         cairo_fill(cr);
         glyph(request.icon == box::kIconInformation ? "i" : "?", 1, 1, 1);
         break;
-      default: break;
+      default:
+        break;
     }
   }
 
@@ -483,7 +486,8 @@ int alertOnTerminal(const BoxSpec& request) {
     auto e = line.find_last_not_of(" \t\r");
     std::string answer = b == std::string::npos ? "" : line.substr(b, e - b + 1);
     if (!answer.empty() &&
-        std::all_of(answer.begin(), answer.end(), [](unsigned char c) { return std::isdigit(c); }) &&
+        std::all_of(answer.begin(), answer.end(),
+                    [](unsigned char c) { return std::isdigit(c); }) &&
         answer.size() < 6) {
       int k = std::stoi(answer);
       if (k >= 1 && k <= n) return k;
@@ -496,13 +500,18 @@ int alertOnTerminal(const BoxSpec& request) {
 std::vector<Button> buttonSet(int set) {
   using namespace box;
   switch (set) {
-    case kOkCancel: return {{"OK", kResultOk}, {"Cancel", kResultCancel}};
+    case kOkCancel:
+      return {{"OK", kResultOk}, {"Cancel", kResultCancel}};
     case kAbortRetryIgnore:
       return {{"Abort", kResultAbort}, {"Retry", kResultRetry}, {"Ignore", kResultIgnore}};
-    case 3: return {{"Yes", kResultYes}, {"No", kResultNo}, {"Cancel", kResultCancel}};
-    case kYesNo: return {{"Yes", kResultYes}, {"No", kResultNo}};
-    case kRetryCancel: return {{"Retry", kResultRetry}, {"Cancel", kResultCancel}};
-    default: return {{"OK", kResultOk}};
+    case 3:
+      return {{"Yes", kResultYes}, {"No", kResultNo}, {"Cancel", kResultCancel}};
+    case kYesNo:
+      return {{"Yes", kResultYes}, {"No", kResultNo}};
+    case kRetryCancel:
+      return {{"Retry", kResultRetry}, {"Cancel", kResultCancel}};
+    default:
+      return {{"OK", kResultOk}};
   }
 }
 

@@ -55,7 +55,7 @@ inline constexpr int kDown = 0x1004;
 
 // One box as it was shown.
 struct BoxRecord {
-  std::string kind;                  // "MSGBOX", "ALERT" or "CONFIRMBOX"
+  std::string kind;  // "MSGBOX", "ALERT" or "CONFIRMBOX"
   std::string title;
   std::string text;
   std::vector<std::string> buttons;  // labels, in order

@@ -49,7 +49,7 @@ struct WindowNode {
   std::vector<WindowPtr> children;  // creation order: later ones lie above
   Point pos;                        // relative to the parent's lower-left corner
   Size size;
-  double background = 0;            // set in the constructor
+  double background = 0;  // set in the constructor
   bool created = false;
   bool destroyed = false;
   bool visible = true;

@@ -39,12 +39,15 @@ cairo_surface_t* WindowDevice::surface() {
   return WindowNode::of(*top).surface;
 }
 
-DeviceRect WindowDevice::deviceRect() { return w_ ? WindowNode::of(*w_).deviceRect() : DeviceRect{}; }
+DeviceRect WindowDevice::deviceRect() {
+  return w_ ? WindowNode::of(*w_).deviceRect() : DeviceRect{};
+}
 
 DeviceRect WindowDevice::clipRect() {
   if (!w_) return DeviceRect{};
   const WindowNode& node = WindowNode::of(*w_);
-  if (!node.painting && gui_detail::paintObserver().drewDirectly) gui_detail::paintObserver().drewDirectly(*w_);
+  if (!node.painting && gui_detail::paintObserver().drewDirectly)
+    gui_detail::paintObserver().drewDirectly(*w_);
   return node.visibleRect();
 }
 
@@ -83,9 +86,12 @@ const WindowNode::Cached& WindowNode::geometry() const {
     // Kept alive by its own parent or the top-level list.
     cached_.top = const_cast<WindowNode&>(pn).top();
   }
-  if (background == colour_code::kNone) cached_.backdrop = behind;
-  else if (background >= 16777216.0) cached_.backdrop = background;
-  else cached_.backdrop = packRgba(resolveColour(background, behind));
+  if (background == colour_code::kNone)
+    cached_.backdrop = behind;
+  else if (background >= 16777216.0)
+    cached_.backdrop = background;
+  else
+    cached_.backdrop = packRgba(resolveColour(background, behind));
   cached_.epoch = reuse ? gui_detail::geometryEpoch() : ~std::uint64_t{0};
   return cached_;
 }

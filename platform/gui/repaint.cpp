@@ -123,7 +123,8 @@ RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part, bool grow) 
     root = p.get();
   }
   const WindowNode& node = WindowNode::of(*root);
-  if (grow && isPlainStatic(*root) && !(region == node.visibleRect())) region = grownOverChildren(node, region);
+  if (grow && isPlainStatic(*root) && !(region == node.visibleRect()))
+    region = grownOverChildren(node, region);
   return {root, region};
 }
 
@@ -131,8 +132,10 @@ void repaint(Window& w, std::optional<DeviceRect> part) {
   const RepaintScope scope = repaintScope(w, part);
   if (!scope.root) return;
   WindowPtr keep = sharedOf(*scope.root);
-  if (scope.region == WindowNode::of(*scope.root).visibleRect()) paintWhole(*scope.root);
-  else paintPart(*scope.root, scope.region);
+  if (scope.region == WindowNode::of(*scope.root).visibleRect())
+    paintWhole(*scope.root);
+  else
+    paintPart(*scope.root, scope.region);
   if (observer().repainted) observer().repainted(*scope.root, scope.region);
   if (shortcuts().paintOnce) dropRepaintsCoveredBy(scope);
 }

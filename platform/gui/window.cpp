@@ -30,7 +30,9 @@ Size boundedSize(Size s) { return Size{bounded(s.w, 0, kMaxExtent), bounded(s.h,
 
 }  // namespace
 
-Window::Window() : node_(std::make_unique<WindowNode>(*this)) { node_->background = gui_detail::kLightGrey; }
+Window::Window() : node_(std::make_unique<WindowNode>(*this)) {
+  node_->background = gui_detail::kLightGrey;
+}
 
 Window::~Window() {
   if (node_->device) node_->device->detach();
@@ -107,8 +109,14 @@ void Window::Destroy(CallSite where) {
   if (node_->topLevel) gui_detail::closeNative(*this);
 }
 
-bool Window::isCreated(CallSite where) const { calledFrom(where, __func__); return node_->created && !node_->destroyed; }
-bool Window::isDestroyed(CallSite where) const { calledFrom(where, __func__); return node_->destroyed; }
+bool Window::isCreated(CallSite where) const {
+  calledFrom(where, __func__);
+  return node_->created && !node_->destroyed;
+}
+bool Window::isDestroyed(CallSite where) const {
+  calledFrom(where, __func__);
+  return node_->destroyed;
+}
 
 void Window::handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where) {
   calledFrom(where, __func__);
@@ -116,9 +124,15 @@ void Window::handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSit
   WindowPtr keep = sharedOf(this);  // a handler may destroy the window
   protectedBlock([&] {
     switch (nEvent) {
-      case event::kMotion: Motion(mp1); break;
-      case event::kLbDown: lbDown(mp1); break;
-      case event::kLbUp: lbUp(mp1); break;
+      case event::kMotion:
+        Motion(mp1);
+        break;
+      case event::kLbDown:
+        lbDown(mp1);
+        break;
+      case event::kLbUp:
+        lbUp(mp1);
+        break;
       case event::kPaint: {
         std::optional<DeviceRect> part;
         if (mp1.isArray() && mp1.length() == 4) {
@@ -128,12 +142,16 @@ void Window::handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSit
         gui_detail::repaint(*this, part);
         break;
       }
-      default: break;
+      default:
+        break;
     }
   });
 }
 
-double Window::SetColorBG(CallSite where) { calledFrom(where, __func__); return node_->background; }
+double Window::SetColorBG(CallSite where) {
+  calledFrom(where, __func__);
+  return node_->background;
+}
 
 double Window::SetColorBG(double colour, CallSite where) {
   calledFrom(where, __func__);
@@ -150,7 +168,10 @@ WindowPtr Window::SetParent(CallSite where) const {
   return args_.parent;
 }
 
-std::vector<WindowPtr> Window::ChildList(CallSite where) const { calledFrom(where, __func__); return node_->children; }
+std::vector<WindowPtr> Window::ChildList(CallSite where) const {
+  calledFrom(where, __func__);
+  return node_->children;
+}
 
 Value Window::ChildListValue(CallSite where) const {
   calledFrom(where, __func__);
@@ -159,8 +180,14 @@ Value Window::ChildListValue(CallSite where) const {
   return Value::array(std::move(a));
 }
 
-Size Window::CurrentSize(CallSite where) const { calledFrom(where, __func__); return node_->size; }
-Point Window::CurrentPos(CallSite where) const { calledFrom(where, __func__); return node_->pos; }
+Size Window::CurrentSize(CallSite where) const {
+  calledFrom(where, __func__);
+  return node_->size;
+}
+Point Window::CurrentPos(CallSite where) const {
+  calledFrom(where, __func__);
+  return node_->pos;
+}
 
 // The old area is repainted through the parent's queued repaint, the new one through the
 // window's own. Paint() is also called once right away, so that a control resizing itself
@@ -228,8 +255,8 @@ void Window::InvalidateRect(const Value& aRect, CallSite where) {
   const DeviceRect d = node_->deviceRect();
   const double x1 = std::floor(std::min(r[0], r[2])), x2 = std::ceil(std::max(r[0], r[2]));
   const double y1 = std::floor(std::min(r[1], r[3])), y2 = std::ceil(std::max(r[1], r[3]));
-  DeviceRect part{d.x + static_cast<int>(x1), d.y + d.h - static_cast<int>(y2), static_cast<int>(x2 - x1),
-                  static_cast<int>(y2 - y1)};
+  DeviceRect part{d.x + static_cast<int>(x1), d.y + d.h - static_cast<int>(y2),
+                  static_cast<int>(x2 - x1), static_cast<int>(y2 - y1)};
   part = intersect(part, d);
   if (!part.empty()) postPaintPart(sharedOf(this), part);
 }
@@ -256,7 +283,10 @@ bool Window::CaptureMouse(bool capture, CallSite where) {
   return true;
 }
 
-bool Window::hasCapture(CallSite where) const { calledFrom(where, __func__); return gui_detail::captureHolder() == this; }
+bool Window::hasCapture(CallSite where) const {
+  calledFrom(where, __func__);
+  return gui_detail::captureHolder() == this;
+}
 
 DevicePtr Window::WinDevice(CallSite where) {
   calledFrom(where, __func__);
@@ -358,7 +388,10 @@ void QvpDialog::handleEvent(int nEvent, const Value& mp1, const Value& mp2, Call
   });
 }
 
-std::shared_ptr<QvpDrawingArea> QvpDialog::DrawingArea(CallSite where) const { calledFrom(where, __func__); return drawingArea_; }
+std::shared_ptr<QvpDrawingArea> QvpDialog::DrawingArea(CallSite where) const {
+  calledFrom(where, __func__);
+  return drawingArea_;
+}
 
 cairo_surface_t* QvpDialog::backBuffer() const { return WindowNode::of(*this).surface; }
 

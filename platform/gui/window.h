@@ -30,14 +30,14 @@ using WindowPtr = std::shared_ptr<Window>;
 // Event codes of the platform's queue.
 namespace event {
 inline constexpr int kNone = 0;
-inline constexpr int kMotion = 0x200001;      // mp1 {x, y} in the target's coordinates
-inline constexpr int kLbDown = 0x200002;      // mp1 {x, y}
-inline constexpr int kLbUp = 0x200003;        // mp1 {x, y}
-inline constexpr int kPaint = 0x200010;       // the target is to be repainted
-inline constexpr int kKillFocus = 0x200020;   // a top-level window lost the input focus
-inline constexpr int kSetFocus = 0x200021;    // a top-level window got the input focus
-inline constexpr int kKeyboard = 0x200030;    // mp1 key code (see gui/keys in boxes.h)
-inline constexpr int kClose = 1048632;        // a request to close a top-level window
+inline constexpr int kMotion = 0x200001;     // mp1 {x, y} in the target's coordinates
+inline constexpr int kLbDown = 0x200002;     // mp1 {x, y}
+inline constexpr int kLbUp = 0x200003;       // mp1 {x, y}
+inline constexpr int kPaint = 0x200010;      // the target is to be repainted
+inline constexpr int kKillFocus = 0x200020;  // a top-level window lost the input focus
+inline constexpr int kSetFocus = 0x200021;   // a top-level window got the input focus
+inline constexpr int kKeyboard = 0x200030;   // mp1 key code (see gui/keys in boxes.h)
+inline constexpr int kClose = 1048632;       // a request to close a top-level window
 }  // namespace event
 
 // The arguments of the static control's Init and Create, in the platform's order.
@@ -68,7 +68,8 @@ class Window : public Object, public PresSpaceSource {
   // The window's processing of an event: calls Paint, Motion, lbDown, lbUp or the
   // dialog's close and focus handling. Runs the handler inside a protected block, so that
   // a break out of an error in a handler abandons that one event only.
-  virtual void handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where = CallSite());
+  virtual void handleEvent(int nEvent, const Value& mp1, const Value& mp2,
+                           CallSite where = CallSite());
 
   // Callbacks the window layer calls. The defaults do nothing.
   virtual void Paint() {}
@@ -145,7 +146,8 @@ class QvpDialog : public Window {
   QvpDialog();
   void Create(CallSite where = CallSite()) override;
   void Destroy(CallSite where = CallSite()) override;
-  void handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where = CallSite()) override;
+  void handleEvent(int nEvent, const Value& mp1, const Value& mp2,
+                   CallSite where = CallSite()) override;
   std::shared_ptr<QvpDrawingArea> DrawingArea(CallSite where = CallSite()) const;
   // The dialog's close processing: NIL or a callback called with (NIL, NIL, the dialog)
   // when a close request reaches the dialog. The dialog is not destroyed by it.

@@ -45,7 +45,8 @@ std::string_view platformFolder() {
   static const std::string_view folder = [] {
     std::string_view self = __FILE__;
     const std::string_view tail = "runtime/callstack.cpp";
-    return self.size() >= tail.size() ? self.substr(0, self.size() - tail.size()) : std::string_view();
+    return self.size() >= tail.size() ? self.substr(0, self.size() - tail.size())
+                                      : std::string_view();
   }();
   return folder;
 }
@@ -74,8 +75,12 @@ bool faultStrikes(const char* operation) {
   return f.plan.within.empty() || onStack(f.plan.within);
 }
 
-[[maybe_unused]] std::string fromStrerror(int result, const char* buf) { return result == 0 ? buf : ""; }
-[[maybe_unused]] std::string fromStrerror(const char* result, const char*) { return result ? result : ""; }
+[[maybe_unused]] std::string fromStrerror(int result, const char* buf) {
+  return result == 0 ? buf : "";
+}
+[[maybe_unused]] std::string fromStrerror(const char* result, const char*) {
+  return result ? result : "";
+}
 
 }  // namespace
 
@@ -112,7 +117,9 @@ void calledFrom(const CallSite& where, const char* operation) {
   raiseError(makeError(injected));
 }
 
-ProcFrame::ProcFrame(const char* name, int line) { frames().push_back({name ? name : "", line, false}); }
+ProcFrame::ProcFrame(const char* name, int line) {
+  frames().push_back({name ? name : "", line, false});
+}
 
 ProcFrame::ProcFrame(const char* name, int line, const CallSite& caller) {
   if (!frames().empty() && isProgramSite(caller)) frames().back().line = caller.line();

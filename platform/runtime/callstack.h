@@ -114,12 +114,12 @@ constexpr bool functionIs(std::string_view prettyFunction, std::string_view qual
 }  // namespace qv
 
 // The optional last argument is the routine's CallSite parameter.
-#define QV_ROUTINE(routine, ...)                                                              \
-  static_assert(::qv::detail::functionIs(__PRETTY_FUNCTION__, #routine),                     \
-                "QV_ROUTINE(" #routine ") stands in another function");                      \
+#define QV_ROUTINE(routine, ...)                                         \
+  static_assert(::qv::detail::functionIs(__PRETTY_FUNCTION__, #routine), \
+                "QV_ROUTINE(" #routine ") stands in another function");  \
   ::qv::ProcFrame qv_proc_frame_(#routine, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
-#define QV_METHOD(cls, method, ...)                                                           \
-  static_assert(::qv::detail::functionIs(__PRETTY_FUNCTION__, #cls "::" #method),             \
-                "QV_METHOD(" #cls ", " #method ") stands in another function");               \
+#define QV_METHOD(cls, method, ...)                                               \
+  static_assert(::qv::detail::functionIs(__PRETTY_FUNCTION__, #cls "::" #method), \
+                "QV_METHOD(" #cls ", " #method ") stands in another function");   \
   ::qv::ProcFrame qv_proc_frame_(#cls ":" #method, __LINE__ __VA_OPT__(, ) __VA_ARGS__)
 #define QV_CALLBACK(name) ::qv::ProcFrame qv_proc_frame_(name, __LINE__)

@@ -75,7 +75,8 @@ bool DBELOAD(const std::string& name, bool, CallSite where) {
   return true;
 }
 
-bool DBEBUILD(const std::string& name, const std::string& first, const std::string& second, CallSite where) {
+bool DBEBUILD(const std::string& name, const std::string& first, const std::string& second,
+              CallSite where) {
   calledFrom(where, __func__);
   DatabaseState& s = db();
   std::string key = upper(name), a = upper(first), b = upper(second);
@@ -121,7 +122,10 @@ Value WORKSPACELIST(CallSite where) {
   return Value::array(std::move(list));
 }
 
-Value DBSELECTED(CallSite where) { calledFrom(where, __func__); return db().selected ? Value(db().selected) : Value(); }
+Value DBSELECTED(CallSite where) {
+  calledFrom(where, __func__);
+  return db().selected ? Value(db().selected) : Value();
+}
 
 void inWorkArea(const Value& area, const std::function<void()>& fn, CallSite where) {
   calledFrom(where, __func__);
@@ -144,7 +148,10 @@ void inWorkArea(const Value& area, const std::function<void()>& fn, CallSite whe
   if (fn) fn();
 }
 
-void DBCOMMIT(CallSite where) { calledFrom(where, __func__); runOn(db().selected, "DBCOMMIT", 1001, "Commit failed", &WorkArea::commit); }
+void DBCOMMIT(CallSite where) {
+  calledFrom(where, __func__);
+  runOn(db().selected, "DBCOMMIT", 1001, "Commit failed", &WorkArea::commit);
+}
 
 void DBCLOSEAREA(CallSite where) {
   calledFrom(where, __func__);
@@ -160,16 +167,22 @@ void DBCLOSEAREA(CallSite where) {
   runOn(area, "DBCLOSEAREA", 1002, "Close failed", &WorkArea::close);
 }
 
-void DBRROLLBACK(CallSite where) { calledFrom(where, __func__); runOn(db().selected, "DBRROLLBACK", 1003, "Rollback failed", &WorkArea::rollback); }
+void DBRROLLBACK(CallSite where) {
+  calledFrom(where, __func__);
+  runOn(db().selected, "DBRROLLBACK", 1003, "Rollback failed", &WorkArea::rollback);
+}
 
-Value DBSESSION(CallSite where) { calledFrom(where, __func__); return Value(); }
+Value DBSESSION(CallSite where) {
+  calledFrom(where, __func__);
+  return Value();
+}
 
 bool ISFUNCTION(const std::string& name, int kind, CallSite where) {
   calledFrom(where, __func__);
   // No class functions (kind 67) exist here, in particular no database session classes;
   // every other kind answers for the functions of this runtime that are looked up by name.
-  static const char* const kFunctions[] = {"DBCOMMIT", "DBCLOSEAREA", "DBRROLLBACK", "DBSESSION", "DBELOAD",
-                                           "DBEBUILD", "WORKSPACELIST"};
+  static const char* const kFunctions[] = {"DBCOMMIT", "DBCLOSEAREA", "DBRROLLBACK",  "DBSESSION",
+                                           "DBELOAD",  "DBEBUILD",    "WORKSPACELIST"};
   if (kind == 67) return false;
   return std::any_of(std::begin(kFunctions), std::end(kFunctions),
                      [&](const char* f) { return namesEqual(name, f); });

@@ -63,8 +63,10 @@ int endRequestFd() noexcept { return wakePipe().read; }
 
 void honourEndRequest() {
   switch (endRequested()) {
-    case EndRequest::NotAsked: return;
-    case EndRequest::Signal: break;
+    case EndRequest::NotAsked:
+      return;
+    case EndRequest::Signal:
+      break;
     case EndRequest::DisplayLost:
       if (ERRORLEVEL() == 0) ERRORLEVEL(1);
       break;

@@ -13,10 +13,10 @@ namespace qv {
 namespace {
 
 struct ErrorState {
-  Value block;           // the installed error callback, NIL when none
+  Value block;  // the installed error callback, NIL when none
   int errorLevel = 0;
   int protectedDepth = 0;
-  int raiseDepth = 0;    // raiseError calls now on the stack
+  int raiseDepth = 0;  // raiseError calls now on the stack
 };
 
 ErrorState& state() {
@@ -33,9 +33,12 @@ std::string textOf(const Value& v) { return VAR2CHAR(v); }
 
 [[noreturn]] void quitUnhandled(const ErrorPtr& error, const char* why) {
   std::string line = "Error " + textOf(error->subSystem) + "/" + textOf(error->subCode);
-  if (error->description.isText() && !error->description.text().empty()) line += ": " + error->description.text();
-  if (error->operation.isText() && !error->operation.text().empty()) line += " (" + error->operation.text() + ")";
-  if (error->fileName.isText() && !error->fileName.text().empty()) line += " file " + error->fileName.text();
+  if (error->description.isText() && !error->description.text().empty())
+    line += ": " + error->description.text();
+  if (error->operation.isText() && !error->operation.text().empty())
+    line += " (" + error->operation.text() + ")";
+  if (error->fileName.isText() && !error->fileName.text().empty())
+    line += " file " + error->fileName.text();
   line += why;
   line += "\n";
   std::fwrite(line.data(), 1, line.size(), stderr);
@@ -97,7 +100,8 @@ ErrorPtr makeError(const ErrorSpec& fault, CallSite where) {
   return e;
 }
 
-Value guardedOperation(const std::function<bool()>& attempt, const ErrorSpec& fail, ErrorAnswer* lastAnswer, CallSite where) {
+Value guardedOperation(const std::function<bool()>& attempt, const ErrorSpec& fail,
+                       ErrorAnswer* lastAnswer, CallSite where) {
   calledFrom(where, __func__);
   ErrorPtr error;
   for (;;) {
@@ -111,7 +115,10 @@ Value guardedOperation(const std::function<bool()>& attempt, const ErrorSpec& fa
   }
 }
 
-Value ERRORBLOCK(CallSite where) { calledFrom(where, __func__); return state().block; }
+Value ERRORBLOCK(CallSite where) {
+  calledFrom(where, __func__);
+  return state().block;
+}
 
 Value ERRORBLOCK(const Value& newBlock, CallSite where) {
   calledFrom(where, __func__);
@@ -134,9 +141,13 @@ void BREAK(const Value& v, CallSite where) {
   throw BreakSignal{v};
 }
 
-void _BREAK(const Value& v, CallSite where) { calledFrom(where, __func__); BREAK(v); }
+void _BREAK(const Value& v, CallSite where) {
+  calledFrom(where, __func__);
+  BREAK(v);
+}
 
-bool protectedBlock(const std::function<void()>& body, const std::function<void(const Value&)>& recover, CallSite where) {
+bool protectedBlock(const std::function<void()>& body,
+                    const std::function<void(const Value&)>& recover, CallSite where) {
   calledFrom(where, __func__);
   Value breakValue;
   {
@@ -156,7 +167,10 @@ bool protectedBlock(const std::function<void()>& body, const std::function<void(
 
 int protectedDepth() { return state().protectedDepth; }
 
-int ERRORLEVEL(CallSite where) { calledFrom(where, __func__); return state().errorLevel; }
+int ERRORLEVEL(CallSite where) {
+  calledFrom(where, __func__);
+  return state().errorLevel;
+}
 
 int ERRORLEVEL(int code, CallSite where) {
   calledFrom(where, __func__);
@@ -190,7 +204,8 @@ Value arithmetic(const char* op, const Value& a, const Value& b, double (*fn)(do
     fault.description = "Zero divide";
   } else {
     double r = fn(a.number(), b.number());
-    if (std::isfinite(r) || !std::isfinite(a.number()) || !std::isfinite(b.number())) return Value(r);
+    if (std::isfinite(r) || !std::isfinite(a.number()) || !std::isfinite(b.number()))
+      return Value(r);
     fault.genCode = gen::kNumeric;
     fault.subCode = 1341;
     fault.description = "Numeric overflow";
@@ -215,8 +230,8 @@ Value MODULO(const Value& a, const Value& b, CallSite where) {
 
 namespace detail {
 
-Value argumentError(const char* operation, std::initializer_list<Value> args, const std::string& description,
-                    const Value& fallback, bool canSubstitute) {
+Value argumentError(const char* operation, std::initializer_list<Value> args,
+                    const std::string& description, const Value& fallback, bool canSubstitute) {
   ErrorSpec fault;
   fault.genCode = gen::kArgument;
   fault.subSystem = "BASE";

@@ -20,17 +20,17 @@ namespace qv {
 
 // Generic error codes the platform uses in Error::genCode.
 namespace gen {
-inline constexpr int kArgument = 1;       // an operation got a value of the wrong type
-inline constexpr int kBound = 2;          // an index out of range
-inline constexpr int kNumeric = 11;       // numeric overflow or an undefined result
-inline constexpr int kZeroDivide = 12;    // division or remainder by zero
-inline constexpr int kNoMethod = 13;      // a method or member that does not exist
-inline constexpr int kCreate = 20;        // a file could not be created
-inline constexpr int kOpen = 21;          // a file could not be opened
-inline constexpr int kWrite = 24;         // a file could not be written
-inline constexpr int kShared = 71;        // a file is in use by another process
-inline constexpr int kLock = 78;          // a record or file lock could not be had
-inline constexpr int kGui = 100;          // a window, font or drawing operation failed
+inline constexpr int kArgument = 1;     // an operation got a value of the wrong type
+inline constexpr int kBound = 2;        // an index out of range
+inline constexpr int kNumeric = 11;     // numeric overflow or an undefined result
+inline constexpr int kZeroDivide = 12;  // division or remainder by zero
+inline constexpr int kNoMethod = 13;    // a method or member that does not exist
+inline constexpr int kCreate = 20;      // a file could not be created
+inline constexpr int kOpen = 21;        // a file could not be opened
+inline constexpr int kWrite = 24;       // a file could not be written
+inline constexpr int kShared = 71;      // a file is in use by another process
+inline constexpr int kLock = 78;        // a record or file lock could not be had
+inline constexpr int kGui = 100;        // a window, font or drawing operation failed
 }  // namespace gen
 
 // The error object handed to the error callback. Members are public and named as the
@@ -38,19 +38,19 @@ inline constexpr int kGui = 100;          // a window, font or drawing operation
 class Error : public Object {
   QV_CLASS(Error, Object)
  public:
-  Value args;                 // the operands of the failed operation, an array or NIL
+  Value args;  // the operands of the failed operation, an array or NIL
   bool canDefault = true;
   bool canRetry = false;
   bool canSubstitute = false;
-  Value cargo;                // free slot
-  Value description = "";     // what went wrong
-  Value fileName = "";        // the file concerned, "" when none
+  Value cargo;             // free slot
+  Value description = "";  // what went wrong
+  Value fileName = "";     // the file concerned, "" when none
   double genCode = 0;
-  Value operation = "";       // the failed operation (for arithmetic the operator)
-  double osCode = 0;          // the operating system's error code, 0 when none
-  double severity = 2;        // 1 warning, 2 error, 3 highest
-  Value subCode = 0;          // the subsystem's own code
-  Value subSystem = "BASE";   // the subsystem that raised it
+  Value operation = "";      // the failed operation (for arithmetic the operator)
+  double osCode = 0;         // the operating system's error code, 0 when none
+  double severity = 2;       // 1 warning, 2 error, 3 highest
+  Value subCode = 0;         // the subsystem's own code
+  Value subSystem = "BASE";  // the subsystem that raised it
   double thread = 1;
   double tries = 0;
 };
@@ -112,7 +112,8 @@ struct QuitSignal {};
 // A protected block: runs `body`; when it breaks, runs `recover` with the break value.
 // Returns true when the body completed without a break.
 bool protectedBlock(const std::function<void()>& body,
-                    const std::function<void(const Value&)>& recover = {}, CallSite where = CallSite());
+                    const std::function<void(const Value&)>& recover = {},
+                    CallSite where = CallSite());
 // How many protected blocks are open now (0 outside any).
 int protectedDepth();
 

@@ -19,8 +19,9 @@ inline constexpr std::size_t kMaxArray = 1u << 20;
 // Raises an argument error for `operation` (genCode gen::kArgument, subsystem "BASE") and
 // returns what the callback settled on: the substitute when `canSubstitute` and the
 // callback answered a number, else `fallback`.
-Value argumentError(const char* operation, std::initializer_list<Value> args, const std::string& description,
-                    const Value& fallback, bool canSubstitute = false);
+Value argumentError(const char* operation, std::initializer_list<Value> args,
+                    const std::string& description, const Value& fallback,
+                    bool canSubstitute = false);
 
 // A whole number from a double without undefined behaviour: false for NaN, infinities and
 // values outside the 64-bit range; otherwise truncates toward zero.

@@ -27,7 +27,8 @@ struct WrapKey {
   bool wrap = true;
 };
 
-void wrapParagraph(const std::string& p, std::size_t width, bool wrap, std::vector<std::string>& lines) {
+void wrapParagraph(const std::string& p, std::size_t width, bool wrap,
+                   std::vector<std::string>& lines) {
   std::size_t n = p.size();
   if (n == 0) {
     lines.emplace_back();
@@ -116,14 +117,14 @@ const std::vector<std::string>* cachedLines(const WrapKey& key) {
 }
 
 // Checks the arguments shared by MLCOUNT and MEMOLINE; false after an argument error.
-bool wrapArgs(const char* op, const Value& text, const Value& nWidth, const Value& nTab, const Value& lWrap,
-              WrapKey& key, const Value& fallback, Value& result) {
+bool wrapArgs(const char* op, const Value& text, const Value& nWidth, const Value& nTab,
+              const Value& lWrap, WrapKey& key, const Value& fallback, Value& result) {
   std::int64_t width = 79, tab = 4;
   const char* why = nullptr;
   if (!text.isText()) {
     why = "Argument is not a character value";
-  } else if (!nWidth.isNil() && (!nWidth.isNumber() || !detail::toCount(nWidth.number(), width) || width < 1 ||
-                                 width > kMaxWidth)) {
+  } else if (!nWidth.isNil() && (!nWidth.isNumber() || !detail::toCount(nWidth.number(), width) ||
+                                 width < 1 || width > kMaxWidth)) {
     why = "Line width is not a number from 1 to 65535";
   } else if (!nTab.isNil() && (!nTab.isNumber() || !detail::toCount(nTab.number(), tab))) {
     why = "Tab width is not a number";
@@ -131,7 +132,8 @@ bool wrapArgs(const char* op, const Value& text, const Value& nWidth, const Valu
     why = "Word wrap switch is not a logical value";
   }
   if (why) {
-    result = detail::argumentError(op, {text, nWidth, nTab, lWrap}, why, fallback, fallback.isNumber());
+    result =
+        detail::argumentError(op, {text, nWidth, nTab, lWrap}, why, fallback, fallback.isNumber());
     return false;
   }
   if (tab < 1) tab = 1;
@@ -145,26 +147,32 @@ bool wrapArgs(const char* op, const Value& text, const Value& nWidth, const Valu
 
 }  // namespace
 
-Value MLCOUNT(const Value& text, const Value& nWidth, const Value& nTab, const Value& lWrap, CallSite where) {
+Value MLCOUNT(const Value& text, const Value& nWidth, const Value& nTab, const Value& lWrap,
+              CallSite where) {
   calledFrom(where, __func__);
   WrapKey key;
   Value result;
   if (!wrapArgs("MLCOUNT", text, nWidth, nTab, lWrap, key, Value(0), result)) return result;
   const auto* lines = cachedLines(key);
-  if (!lines) return detail::argumentError("MLCOUNT", {text, nWidth}, "Text too long to wrap", Value(0), true);
+  if (!lines)
+    return detail::argumentError("MLCOUNT", {text, nWidth}, "Text too long to wrap", Value(0),
+                                 true);
   return Value(lines->size());
 }
 
-Value MEMOLINE(const Value& text, const Value& nWidth, const Value& nLine, const Value& nTab, const Value& lWrap, CallSite where) {
+Value MEMOLINE(const Value& text, const Value& nWidth, const Value& nLine, const Value& nTab,
+               const Value& lWrap, CallSite where) {
   calledFrom(where, __func__);
   WrapKey key;
   Value result;
   if (!wrapArgs("MEMOLINE", text, nWidth, nTab, lWrap, key, Value(""), result)) return result;
   std::int64_t line = 1;
   if (!nLine.isNil() && (!nLine.isNumber() || !detail::toCount(nLine.number(), line)))
-    return detail::argumentError("MEMOLINE", {text, nWidth, nLine}, "Line number is not a number", Value(""));
+    return detail::argumentError("MEMOLINE", {text, nWidth, nLine}, "Line number is not a number",
+                                 Value(""));
   const auto* lines = cachedLines(key);
-  if (!lines) return detail::argumentError("MEMOLINE", {text, nWidth}, "Text too long to wrap", Value(""));
+  if (!lines)
+    return detail::argumentError("MEMOLINE", {text, nWidth}, "Text too long to wrap", Value(""));
   if (line < 1 || static_cast<std::uint64_t>(line) > lines->size()) return Value("");
   // Lines come padded with blanks to the width, as memo lines always were.
   std::string s = (*lines)[static_cast<std::size_t>(line - 1)];

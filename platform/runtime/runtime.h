@@ -23,19 +23,25 @@ namespace qv {
 // ---- value and text functions -------------------------------------------------------
 // Each raises a runtime error (gen::kArgument) through the error callback when given a
 // value of the wrong type, and returns the default the callback chose (NIL, "" or 0).
-std::string VALTYPE(const Value& v, CallSite where = CallSite());  // one letter: "U", "N", "C", "L", "D", "A", "O", "B"
-bool EMPTY(const Value& v, CallSite where = CallSite());           // NIL, 0, "", blanks only, false, empty array/date
-Value LEN(const Value& v, CallSite where = CallSite());            // text or array length
+std::string VALTYPE(
+    const Value& v,
+    CallSite where = CallSite());  // one letter: "U", "N", "C", "L", "D", "A", "O", "B"
+bool EMPTY(const Value& v,
+           CallSite where = CallSite());  // NIL, 0, "", blanks only, false, empty array/date
+Value LEN(const Value& v, CallSite where = CallSite());  // text or array length
 // Number as text, right-aligned in nWidth (default 10) with nDecimals (default: 0 for a
 // whole number, else as many as needed, at most 9). A number too wide gives "*" x width.
-Value STR(const Value& n, const Value& nWidth = {}, const Value& nDecimals = {}, CallSite where = CallSite());
+Value STR(const Value& n, const Value& nWidth = {}, const Value& nDecimals = {},
+          CallSite where = CallSite());
 Value LTRIM(const Value& s, CallSite where = CallSite());
 Value RTRIM(const Value& s, CallSite where = CallSite());
 Value TRIM(const Value& s, CallSite where = CallSite());  // same as RTRIM
-Value PADL(const Value& v, const Value& nLength, const Value& cFill = " ", CallSite where = CallSite());
+Value PADL(const Value& v, const Value& nLength, const Value& cFill = " ",
+           CallSite where = CallSite());
 Value REPLICATE(const Value& s, const Value& nCount, CallSite where = CallSite());
 Value SPACE(const Value& nCount, CallSite where = CallSite());
-Value STRTRAN(const Value& s, const Value& cSearch, const Value& cReplace = "", CallSite where = CallSite());
+Value STRTRAN(const Value& s, const Value& cSearch, const Value& cReplace = "",
+              CallSite where = CallSite());
 Value CHR(const Value& nCode, CallSite where = CallSite());
 Value LEFT(const Value& s, const Value& nCount, CallSite where = CallSite());
 Value INT(const Value& n, CallSite where = CallSite());  // truncates toward zero
@@ -45,7 +51,8 @@ Value MIN(const Value& a, const Value& b, CallSite where = CallSite());
 Value ARRAY(const Value& nLength, CallSite where = CallSite());
 // Position (from 1) of the first element for which `pred` (a callback value) is true, or
 // equal to `what` when it is not a callback; 0 when none. Scans nCount elements from nStart.
-Value ASCAN(const Value& a, const Value& what, const Value& nStart = {}, const Value& nCount = {}, CallSite where = CallSite());
+Value ASCAN(const Value& a, const Value& what, const Value& nStart = {}, const Value& nCount = {},
+            CallSite where = CallSite());
 // The text form of any value, as the error log writes it: numbers without padding ("1",
 // "-2.5"), texts as they are (quoted inside arrays), ".T."/".F.", "NIL", dates in SET(4),
 // arrays with their elements ("{1, \"x\", {...}}" where an array comes round again),
@@ -56,14 +63,17 @@ std::string VAR2CHAR(const Value& v, CallSite where = CallSite());
 std::string displayForm(const Value& v, CallSite where = CallSite());
 Value DATE(CallSite where = CallSite());  // today, a Date value; its display form follows SET(4)
 std::string TIME(CallSite where = CallSite());  // "hh:mm:ss"
-std::string formatDate(const Date& d, CallSite where = CallSite());  // in the current date format, SET(4)
+std::string formatDate(const Date& d,
+                       CallSite where = CallSite());  // in the current date format, SET(4)
 // The Date of a day of the Gregorian calendar; the empty date when there is no such day.
 Date dateFromCivil(int year, int month, int day);
 // Word-wrapped lines of text, as the memo functions count them.
-Value MLCOUNT(const Value& text, const Value& nWidth = 79, const Value& nTab = {}, const Value& lWrap = true, CallSite where = CallSite());
+Value MLCOUNT(const Value& text, const Value& nWidth = 79, const Value& nTab = {},
+              const Value& lWrap = true, CallSite where = CallSite());
 Value MEMOLINE(const Value& text, const Value& nWidth = 79, const Value& nLine = 1,
                const Value& nTab = {}, const Value& lWrap = true, CallSite where = CallSite());
-bool FILE(const std::string& name, CallSite where = CallSite());  // true when a file of that name exists
+bool FILE(const std::string& name,
+          CallSite where = CallSite());  // true when a file of that name exists
 // Removes a file: 0 when it is gone, -1 when it could not be removed. Raises no error.
 int FERASE(const std::string& name, CallSite where = CallSite());
 
@@ -95,8 +105,9 @@ inline constexpr int kOptimize = 41;
 // raises gen::kCreate with osCode, fileName and canRetry, and keeps the file in use.
 Value SET(int n, CallSite where = CallSite());
 Value SET(int n, const Value& v, CallSite where = CallSite());
-Value SET(int n, const Value& v, const Value& lAdditive, CallSite where = CallSite());  // 19: false starts the file anew
-void resetSettings();  // back to the start-up values (for tests)
+Value SET(int n, const Value& v, const Value& lAdditive,
+          CallSite where = CallSite());  // 19: false starts the file anew
+void resetSettings();                    // back to the start-up values (for tests)
 
 // ---- line output -------------------------------------------------------------------
 // QOUT starts a new line, then writes its values separated by one blank; QQOUT writes on
@@ -105,7 +116,8 @@ void resetSettings();  // back to the start-up values (for tests)
 void QOUT(const std::vector<Value>& values = {}, CallSite where = CallSite());
 void QQOUT(const std::vector<Value>& values, CallSite where = CallSite());
 void OUTERR(const std::string& text, CallSite where = CallSite());  // standard error
-void TONE(double frequency, double duration, CallSite where = CallSite());  // a beep; silent where there is no sound
+void TONE(double frequency, double duration,
+          CallSite where = CallSite());  // a beep; silent where there is no sound
 
 // ---- start-up, exit procedures, version ---------------------------------------------
 struct Version {
@@ -113,7 +125,7 @@ struct Version {
 };
 Version platformVersion();
 void setPlatformVersionForTesting(std::optional<Version> v);  // nullopt: the real one
-std::string VERSION(CallSite where = CallSite());           // "2.0"-style version text
+std::string VERSION(CallSite where = CallSite());             // "2.0"-style version text
 std::string VERSION(int part, CallSite where = CallSite());   // part 3: the revision as text
 std::string OS(CallSite where = CallSite());
 std::string APPNAME(bool full, CallSite where = CallSite());
@@ -158,9 +170,10 @@ inline constexpr int kAppTypeGui = 3;
 inline constexpr int kAppTypeText = 1;
 int APPTYPE(CallSite where = CallSite());
 void setAppType(int type);
-ObjectPtr SETAPPWINDOW(CallSite where = CallSite());                      // the application window or null
-ObjectPtr SETAPPWINDOW(const ObjectPtr& win, CallSite where = CallSite());  // set it; returns the previous one
-ObjectPtr ROOTCRT(CallSite where = CallSite());                           // the root text console object
+ObjectPtr SETAPPWINDOW(CallSite where = CallSite());  // the application window or null
+ObjectPtr SETAPPWINDOW(const ObjectPtr& win,
+                       CallSite where = CallSite());  // set it; returns the previous one
+ObjectPtr ROOTCRT(CallSite where = CallSite());       // the root text console object
 
 // The class of the root text console. A text-mode program that works in the console
 // makes it its application window with SETAPPWINDOW(ROOTCRT()); the application window

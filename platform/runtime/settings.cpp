@@ -21,9 +21,9 @@ constexpr int kMaxSetting = 127;
 
 struct OutputState {
   std::map<int, Value> values;
-  int altFd = -1;          // the open alternate file, -1 when none
-  std::string altName;     // SET(19) as it reads back
-  int row = 0, col = 0;    // the text cursor, moved by line output and SETPOS
+  int altFd = -1;        // the open alternate file, -1 when none
+  std::string altName;   // SET(19) as it reads back
+  int row = 0, col = 0;  // the text cursor, moved by line output and SETPOS
 };
 
 OutputState& out() {
@@ -50,8 +50,8 @@ std::map<int, Value>& values() {
 }
 
 bool isSwitch(int n) {
-  return n == setting::kConsole || n == setting::kAlternate || n == setting::kExtra || n == setting::kPrinter ||
-         n == setting::kEpoch;
+  return n == setting::kConsole || n == setting::kAlternate || n == setting::kExtra ||
+         n == setting::kPrinter || n == setting::kEpoch;
 }
 
 // "ON"/"OFF" (any case, blanks around ignored) or a logical.
@@ -213,7 +213,8 @@ void advance(const std::string& text) {
   OutputState& s = out();
   std::size_t nl = text.rfind('\n');
   if (nl == std::string::npos) {
-    s.col = static_cast<int>(std::min<std::size_t>(static_cast<std::size_t>(s.col) + text.size(), kMaxCursor));
+    s.col = static_cast<int>(
+        std::min<std::size_t>(static_cast<std::size_t>(s.col) + text.size(), kMaxCursor));
     return;
   }
   for (char c : text)
@@ -244,7 +245,10 @@ Value SET(int n, CallSite where) {
   return it == v.end() ? Value() : it->second;
 }
 
-Value SET(int n, const Value& v, CallSite where) { calledFrom(where, __func__); return SET(n, v, Value()); }
+Value SET(int n, const Value& v, CallSite where) {
+  calledFrom(where, __func__);
+  return SET(n, v, Value());
+}
 
 Value SET(int n, const Value& v, const Value& lAdditive, CallSite where) {
   calledFrom(where, __func__);
@@ -312,8 +316,14 @@ void TONE(double, double, CallSite where) {
   if (::isatty(STDERR_FILENO)) OUTERR("\a");
 }
 
-int ROW(CallSite where) { calledFrom(where, __func__); return out().row; }
-int COL(CallSite where) { calledFrom(where, __func__); return out().col; }
+int ROW(CallSite where) {
+  calledFrom(where, __func__);
+  return out().row;
+}
+int COL(CallSite where) {
+  calledFrom(where, __func__);
+  return out().col;
+}
 
 void SETPOS(int row, int col, CallSite where) {
   calledFrom(where, __func__);

@@ -107,10 +107,14 @@ std::string VERSION(int part, CallSite where) {
   calledFrom(where, __func__);
   Version v = platformVersion();
   switch (part) {
-    case 1: return std::to_string(v.major);
-    case 2: return std::to_string(v.minor);
-    case 3: return std::to_string(v.revision);
-    default: return VERSION();
+    case 1:
+      return std::to_string(v.major);
+    case 2:
+      return std::to_string(v.minor);
+    case 3:
+      return std::to_string(v.revision);
+    default:
+      return VERSION();
   }
 }
 
@@ -175,10 +179,16 @@ void runExitProcedures(CallSite where) {
   --detail::programDepth();
 }
 
-int APPTYPE(CallSite where) { calledFrom(where, __func__); return program().appType; }
+int APPTYPE(CallSite where) {
+  calledFrom(where, __func__);
+  return program().appType;
+}
 void setAppType(int type) { program().appType = type; }
 
-ObjectPtr SETAPPWINDOW(CallSite where) { calledFrom(where, __func__); return program().appWindow; }
+ObjectPtr SETAPPWINDOW(CallSite where) {
+  calledFrom(where, __func__);
+  return program().appWindow;
+}
 
 ObjectPtr SETAPPWINDOW(const ObjectPtr& win, CallSite where) {
   calledFrom(where, __func__);

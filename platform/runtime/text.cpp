@@ -146,7 +146,8 @@ bool startsWithCi(const std::string& s, std::size_t i, const char* token) {
   return true;
 }
 
-void appendVar(std::string& out, const Value& v, bool quoteText, std::unordered_set<const Array*>& path);
+void appendVar(std::string& out, const Value& v, bool quoteText,
+               std::unordered_set<const Array*>& path);
 
 void appendArray(std::string& out, const ArrayPtr& a, std::unordered_set<const Array*>& path) {
   if (!a) {
@@ -172,9 +173,12 @@ void appendArray(std::string& out, const ArrayPtr& a, std::unordered_set<const A
   path.erase(a.get());
 }
 
-void appendVar(std::string& out, const Value& v, bool quoteText, std::unordered_set<const Array*>& path) {
+void appendVar(std::string& out, const Value& v, bool quoteText,
+               std::unordered_set<const Array*>& path) {
   switch (v.typeCode()) {
-    case 'N': out += trimmedNumber(v.number()); return;
+    case 'N':
+      out += trimmedNumber(v.number());
+      return;
     case 'C':
       if (quoteText) {
         out += '"';
@@ -184,8 +188,12 @@ void appendVar(std::string& out, const Value& v, bool quoteText, std::unordered_
         out += v.text();
       }
       return;
-    case 'A': appendArray(out, v.array(), path); return;
-    default: out += displayForm(v).substr(0, kMaxText); return;
+    case 'A':
+      appendArray(out, v.array(), path);
+      return;
+    default:
+      out += displayForm(v).substr(0, kMaxText);
+      return;
   }
 }
 
@@ -203,21 +211,30 @@ Date dateFromCivil(int year, int month, int day) {
   return Date{jd};
 }
 
-std::string VALTYPE(const Value& v, CallSite where) { calledFrom(where, __func__); return std::string(1, v.typeCode()); }
+std::string VALTYPE(const Value& v, CallSite where) {
+  calledFrom(where, __func__);
+  return std::string(1, v.typeCode());
+}
 
 bool EMPTY(const Value& v, CallSite where) {
   calledFrom(where, __func__);
   switch (v.typeCode()) {
-    case 'U': return true;
-    case 'N': return v.number() == 0;
+    case 'U':
+      return true;
+    case 'N':
+      return v.number() == 0;
     case 'C':
       for (char c : v.text())
         if (c != ' ' && c != '\t' && c != '\r' && c != '\n') return false;
       return true;
-    case 'L': return !v.logical();
-    case 'D': return v.date().julianDay == 0;
-    case 'A': return v.length() == 0;
-    default: return false;
+    case 'L':
+      return !v.logical();
+    case 'D':
+      return v.date().julianDay == 0;
+    case 'A':
+      return v.length() == 0;
+    default:
+      return false;
   }
 }
 
@@ -232,9 +249,11 @@ Value STR(const Value& n, const Value& nWidth, const Value& nDecimals, CallSite 
   if (!n.isNumber()) return argumentError("STR", {n, nWidth, nDecimals}, kNotNumber, Value(""));
   std::int64_t width = 0, decimals = 0;
   bool widthOk = nWidth.isNil() || (countArg(nWidth, 0, width) && width >= 0 && width <= 1024);
-  bool decOk = nDecimals.isNil() || (countArg(nDecimals, 0, decimals) && decimals >= 0 && decimals <= 30);
+  bool decOk =
+      nDecimals.isNil() || (countArg(nDecimals, 0, decimals) && decimals >= 0 && decimals <= 30);
   if (!widthOk || !decOk) {
-    return argumentError("STR", {n, nWidth, nDecimals}, "Width or decimals out of range", Value(""));
+    return argumentError("STR", {n, nWidth, nDecimals}, "Width or decimals out of range",
+                         Value(""));
   }
   if (nWidth.isNil() && nDecimals.isNil()) return Value(strDefault(n.number()));
   if (nWidth.isNil()) width = decimals > 0 ? 11 + decimals : 10;
@@ -270,19 +289,31 @@ Value PADL(const Value& v, const Value& nLength, const Value& cFill, CallSite wh
   calledFrom(where, __func__);
   std::string text;
   switch (v.typeCode()) {
-    case 'C': text = v.text(); break;
-    case 'N': text = trimmedNumber(v.number()); break;
-    case 'D': text = formatDate(v.date()); break;
-    case 'L': text = v.logical() ? "T" : "F"; break;
-    case 'U': break;
-    default: return argumentError("PADL", {v, nLength, cFill}, "Argument cannot be padded", Value(""));
+    case 'C':
+      text = v.text();
+      break;
+    case 'N':
+      text = trimmedNumber(v.number());
+      break;
+    case 'D':
+      text = formatDate(v.date());
+      break;
+    case 'L':
+      text = v.logical() ? "T" : "F";
+      break;
+    case 'U':
+      break;
+    default:
+      return argumentError("PADL", {v, nLength, cFill}, "Argument cannot be padded", Value(""));
   }
   std::int64_t len = 0;
   if (!countArg(nLength, 0, len) || nLength.isNil())
     return argumentError("PADL", {v, nLength, cFill}, kNotNumber, Value(""));
-  if (!cFill.isNil() && !cFill.isText()) return argumentError("PADL", {v, nLength, cFill}, kNotText, Value(""));
+  if (!cFill.isNil() && !cFill.isText())
+    return argumentError("PADL", {v, nLength, cFill}, kNotText, Value(""));
   if (len <= 0) return Value("");
-  if (static_cast<std::uint64_t>(len) > kMaxText) return argumentError("PADL", {v, nLength, cFill}, kTooLong, Value(""));
+  if (static_cast<std::uint64_t>(len) > kMaxText)
+    return argumentError("PADL", {v, nLength, cFill}, kTooLong, Value(""));
   std::size_t n = static_cast<std::size_t>(len);
   char fill = cFill.isText() && !cFill.text().empty() ? cFill.text()[0] : ' ';
   // Too long a text keeps its left part.
@@ -294,7 +325,8 @@ Value REPLICATE(const Value& s, const Value& nCount, CallSite where) {
   calledFrom(where, __func__);
   std::int64_t count = 0;
   if (!s.isText()) return argumentError("REPLICATE", {s, nCount}, kNotText, Value(""));
-  if (nCount.isNil() || !countArg(nCount, 0, count)) return argumentError("REPLICATE", {s, nCount}, kNotNumber, Value(""));
+  if (nCount.isNil() || !countArg(nCount, 0, count))
+    return argumentError("REPLICATE", {s, nCount}, kNotNumber, Value(""));
   const std::string& t = s.text();
   if (count <= 0 || t.empty()) return Value("");
   if (static_cast<std::uint64_t>(count) > kMaxText / t.size())
@@ -308,9 +340,11 @@ Value REPLICATE(const Value& s, const Value& nCount, CallSite where) {
 Value SPACE(const Value& nCount, CallSite where) {
   calledFrom(where, __func__);
   std::int64_t count = 0;
-  if (nCount.isNil() || !countArg(nCount, 0, count)) return argumentError("SPACE", {nCount}, kNotNumber, Value(""));
+  if (nCount.isNil() || !countArg(nCount, 0, count))
+    return argumentError("SPACE", {nCount}, kNotNumber, Value(""));
   if (count <= 0) return Value("");
-  if (static_cast<std::uint64_t>(count) > kMaxText) return argumentError("SPACE", {nCount}, kTooLong, Value(""));
+  if (static_cast<std::uint64_t>(count) > kMaxText)
+    return argumentError("SPACE", {nCount}, kTooLong, Value(""));
   return Value(std::string(static_cast<std::size_t>(count), ' '));
 }
 
@@ -330,7 +364,8 @@ Value STRTRAN(const Value& s, const Value& cSearch, const Value& cReplace, CallS
     out.append(t, pos, end - pos);
     if (hit == std::string::npos) break;
     out += to;
-    if (out.size() > kMaxText) return argumentError("STRTRAN", {s, cSearch, cReplace}, kTooLong, Value(""));
+    if (out.size() > kMaxText)
+      return argumentError("STRTRAN", {s, cSearch, cReplace}, kTooLong, Value(""));
     pos = hit + from.size();
   }
   return Value(std::move(out));
@@ -339,18 +374,22 @@ Value STRTRAN(const Value& s, const Value& cSearch, const Value& cReplace, CallS
 Value CHR(const Value& nCode, CallSite where) {
   calledFrom(where, __func__);
   std::int64_t code = 0;
-  if (nCode.isNil() || !countArg(nCode, 0, code)) return argumentError("CHR", {nCode}, kNotNumber, Value(""));
+  if (nCode.isNil() || !countArg(nCode, 0, code))
+    return argumentError("CHR", {nCode}, kNotNumber, Value(""));
   // Codes wrap round the 256 characters, so CHR(256) is CHR(0).
-  return Value(std::string(1, static_cast<char>(static_cast<unsigned char>(((code % 256) + 256) % 256))));
+  return Value(
+      std::string(1, static_cast<char>(static_cast<unsigned char>(((code % 256) + 256) % 256))));
 }
 
 Value LEFT(const Value& s, const Value& nCount, CallSite where) {
   calledFrom(where, __func__);
   std::int64_t count = 0;
   if (!s.isText()) return argumentError("LEFT", {s, nCount}, kNotText, Value(""));
-  if (nCount.isNil() || !countArg(nCount, 0, count)) return argumentError("LEFT", {s, nCount}, kNotNumber, Value(""));
+  if (nCount.isNil() || !countArg(nCount, 0, count))
+    return argumentError("LEFT", {s, nCount}, kNotNumber, Value(""));
   if (count <= 0) return Value("");
-  return Value(s.text().substr(0, static_cast<std::size_t>(std::min<std::int64_t>(count, static_cast<std::int64_t>(s.text().size())))));
+  return Value(s.text().substr(0, static_cast<std::size_t>(std::min<std::int64_t>(
+                                      count, static_cast<std::int64_t>(s.text().size())))));
 }
 
 Value INT(const Value& n, CallSite where) {
@@ -389,9 +428,12 @@ Value ARRAY(const Value& nLength, CallSite where) {
   return Value::arrayOf(static_cast<std::size_t>(n));
 }
 
-Value ASCAN(const Value& a, const Value& what, const Value& nStart, const Value& nCount, CallSite where) {
+Value ASCAN(const Value& a, const Value& what, const Value& nStart, const Value& nCount,
+            CallSite where) {
   calledFrom(where, __func__);
-  if (!a.isArray()) return argumentError("ASCAN", {a, what, nStart, nCount}, "Argument is not an array", Value(0), true);
+  if (!a.isArray())
+    return argumentError("ASCAN", {a, what, nStart, nCount}, "Argument is not an array", Value(0),
+                         true);
   std::int64_t start = 1, count = 0;
   if (!countArg(nStart, 1, start) || !countArg(nCount, INT64_MAX, count))
     return argumentError("ASCAN", {a, what, nStart, nCount}, kNotNumber, Value(0), true);
@@ -425,14 +467,22 @@ std::string VAR2CHAR(const Value& v, CallSite where) {
 std::string displayForm(const Value& v, CallSite where) {
   calledFrom(where, __func__);
   switch (v.typeCode()) {
-    case 'U': return "NIL";
-    case 'N': return strDefault(v.number());
-    case 'C': return v.text();
-    case 'L': return v.logical() ? ".T." : ".F.";
-    case 'D': return formatDate(v.date());
-    case 'A': return "{...}";
-    case 'O': return v.object() ? "<" + v.object()->className() + " object>" : "NIL";
-    case 'B': return "{||...}";
+    case 'U':
+      return "NIL";
+    case 'N':
+      return strDefault(v.number());
+    case 'C':
+      return v.text();
+    case 'L':
+      return v.logical() ? ".T." : ".F.";
+    case 'D':
+      return formatDate(v.date());
+    case 'A':
+      return "{...}";
+    case 'O':
+      return v.object() ? "<" + v.object()->className() + " object>" : "NIL";
+    case 'B':
+      return "{||...}";
   }
   return "";
 }

@@ -10,13 +10,16 @@ namespace qv {
 bool namesEqual(std::string_view a, std::string_view b) {
   if (a.size() != b.size()) return false;
   for (std::size_t i = 0; i < a.size(); ++i) {
-    if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+    if (std::tolower(static_cast<unsigned char>(a[i])) !=
+        std::tolower(static_cast<unsigned char>(b[i])))
       return false;
   }
   return true;
 }
 
-Value Value::array(std::initializer_list<Value> elements) { return Value(std::make_shared<Array>(elements)); }
+Value Value::array(std::initializer_list<Value> elements) {
+  return Value(std::make_shared<Array>(elements));
+}
 
 Value Value::array(Array elements) { return Value(std::make_shared<Array>(std::move(elements))); }
 
@@ -111,14 +114,22 @@ Value Value::call(std::initializer_list<Value> args, CallSite where) const {
 
 char Value::typeCode() const {
   switch (v_.index()) {
-    case 0: return 'U';
-    case 1: return 'N';
-    case 2: return 'C';
-    case 3: return 'L';
-    case 4: return 'D';
-    case 5: return 'A';
-    case 6: return 'O';
-    case 7: return 'B';
+    case 0:
+      return 'U';
+    case 1:
+      return 'N';
+    case 2:
+      return 'C';
+    case 3:
+      return 'L';
+    case 4:
+      return 'D';
+    case 5:
+      return 'A';
+    case 6:
+      return 'O';
+    case 7:
+      return 'B';
   }
   return 'U';
 }
@@ -135,14 +146,22 @@ bool Value::looselyEquals(const Value& other) const {
 bool Value::exactlyEquals(const Value& other) const {
   if (v_.index() != other.v_.index()) return false;
   switch (v_.index()) {
-    case 0: return true;
-    case 1: return number() == other.number();
-    case 2: return text() == other.text();
-    case 3: return logical() == other.logical();
-    case 4: return date() == other.date();
-    case 5: return array() == other.array();
-    case 6: return object() == other.object();
-    case 7: return callbackPtr() == other.callbackPtr();
+    case 0:
+      return true;
+    case 1:
+      return number() == other.number();
+    case 2:
+      return text() == other.text();
+    case 3:
+      return logical() == other.logical();
+    case 4:
+      return date() == other.date();
+    case 5:
+      return array() == other.array();
+    case 6:
+      return object() == other.object();
+    case 7:
+      return callbackPtr() == other.callbackPtr();
   }
   return false;
 }

@@ -56,16 +56,17 @@ class Object : public std::enable_shared_from_this<Object> {
 
 // Declares className() and IsDerivedFrom() for a class `Name` derived from `Base`, so
 // that the class chain seen at run time is the C++ one.
-#define QV_CLASS(Name, Base)                                                      \
- public:                                                                          \
-  std::string className() const override { return #Name; }                       \
-  bool IsDerivedFrom(std::string_view name) const override {                     \
-    return ::qv::namesEqual(name, #Name) || Base::IsDerivedFrom(name);            \
+#define QV_CLASS(Name, Base)                                           \
+ public:                                                               \
+  std::string className() const override { return #Name; }             \
+  bool IsDerivedFrom(std::string_view name) const override {           \
+    return ::qv::namesEqual(name, #Name) || Base::IsDerivedFrom(name); \
   }
 
 class Value {
  public:
-  using Storage = std::variant<Nil, double, std::string, bool, Date, ArrayPtr, ObjectPtr, CallbackPtr>;
+  using Storage =
+      std::variant<Nil, double, std::string, bool, Date, ArrayPtr, ObjectPtr, CallbackPtr>;
 
   Value() = default;
   Value(Nil) {}

@@ -121,13 +121,13 @@ TEST_F(Helpers, ArgumentCountPicksTheForm) {
        [&](const Value& r) { EXPECT_EQ(r.number(), 3); }},
       {"GRASEGDRAWMODE()", [&] { return GRASEGDRAWMODE(); },
        [&](const Value& r) { EXPECT_EQ(r.number(), 1); }},
-      {"GRAERROR(ps) after a failure", [&] {
+      {"GRAERROR(ps) after a failure",
+       [&] {
          own->setColor(Value("not a colour"));
          return GRAERROR(ps);
        },
        [&](const Value& r) { EXPECT_NE(r.number(), 0); }},
-      {"GRAERROR()", [&] { return GRAERROR(); },
-       [&](const Value& r) { EXPECT_EQ(r.number(), 0); }},
+      {"GRAERROR()", [&] { return GRAERROR(); }, [&](const Value& r) { EXPECT_EQ(r.number(), 0); }},
   };
   for (Case& c : cases) {
     SCOPED_TRACE(c.call);

@@ -12,9 +12,12 @@ TEST(MakeRgb, PacksTriples) {
     Value rgb;
     double packed;
   } cases[] = {
-      {triple(0, 0, 0), 16777216},        {triple(255, 255, 255), 33554431},
-      {triple(255, 0, 0), 16777471},      {triple(0, 255, 0), 16842496},
-      {triple(0, 0, 255), 33488896},      {triple(156, 100, 200), 29910172},
+      {triple(0, 0, 0), 16777216},
+      {triple(255, 255, 255), 33554431},
+      {triple(255, 0, 0), 16777471},
+      {triple(0, 255, 0), 16842496},
+      {triple(0, 0, 255), 33488896},
+      {triple(156, 100, 200), 29910172},
       {Value::array({1, 2, 3, "x"}), 16974337},
       {triple(0.5, 0, 0), 16777216.5},  // fractions stay
   };
@@ -36,15 +39,19 @@ TEST(MakeRgb, ClampsTheCallersArrayInPlace) {
 
 TEST(MakeRgb, RejectsWhatIsNotATripleAndLeavesItAlone) {
   Value mixed = Value::array({300, "2", 3});
-  Value cases[] = {Value::array({1, 2}), mixed, Value::array({}), Value("16777216"), Value(),
-                   Value(16777216), Value::array({Value(), 1, 2})};
+  Value cases[] = {Value::array({1, 2}),
+                   mixed,
+                   Value::array({}),
+                   Value("16777216"),
+                   Value(),
+                   Value(16777216),
+                   Value::array({Value(), 1, 2})};
   for (const Value& c : cases) EXPECT_TRUE(GraMakeRGBColor(c).isNil()) << c.typeCode();
   EXPECT_EQ(mixed.element(1).number(), 300);  // not clamped
 }
 
 TEST(IsRgb, MarkerBitAndNoUpperBound) {
-  for (Value v : {Value(15), Value(-255), Value(16777215), Value("16777216"), Value(),
-                  Value(true)})
+  for (Value v : {Value(15), Value(-255), Value(16777215), Value("16777216"), Value(), Value(true)})
     EXPECT_FALSE(GRAISRGBCOLOR(v));
   for (Value v : {Value(16777216), Value(33554431), Value(40000000), Value(16777216.5)})
     EXPECT_TRUE(GRAISRGBCOLOR(v));

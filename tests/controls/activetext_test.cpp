@@ -118,14 +118,30 @@ TEST_F(ActiveTextTest, StateTable) {
     activatedWith.reset();
 
     switch (row.event) {
-      case E::In: o->Motion(at(5, 5)); break;
-      case E::Out: o->Motion(at(s.w + 3, 5)); break;
-      case E::Column0: o->Motion(at(0, 5)); break;
-      case E::Row0: o->Motion(at(5, 0)); break;
-      case E::LastInside: o->Motion(at(s.w - 1, s.h - 1)); break;
-      case E::Down: o->lbDown(at(5, 5)); break;
-      case E::Up: o->lbUp(at(5, 5)); break;
-      case E::SetOffDirect: o->SetOff(true); break;
+      case E::In:
+        o->Motion(at(5, 5));
+        break;
+      case E::Out:
+        o->Motion(at(s.w + 3, 5));
+        break;
+      case E::Column0:
+        o->Motion(at(0, 5));
+        break;
+      case E::Row0:
+        o->Motion(at(5, 0));
+        break;
+      case E::LastInside:
+        o->Motion(at(s.w - 1, s.h - 1));
+        break;
+      case E::Down:
+        o->lbDown(at(5, 5));
+        break;
+      case E::Up:
+        o->lbUp(at(5, 5));
+        break;
+      case E::SetOffDirect:
+        o->SetOff(true);
+        break;
     }
 
     EXPECT_EQ(o->isDown(), row.isDown);
@@ -156,7 +172,7 @@ TEST_F(ActiveTextTest, CancelledPressDoesNotActivateEvenAfterReentering) {
   o->lbDown(at(5, 5));
   o->Motion(at(100, 5));  // leaving cancels
   EXPECT_EQ(o->TextColor, normalColour);
-  o->Motion(at(5, 5));    // re-entering gives the hover state, not the press
+  o->Motion(at(5, 5));  // re-entering gives the hover state, not the press
   EXPECT_TRUE(o->IsShadow);
   EXPECT_FALSE(o->isDown());
   o->lbUp(at(5, 5));

@@ -26,7 +26,8 @@ std::vector<std::string> withColours(const std::vector<std::string>& lines, doub
   std::vector<std::string> out;
   for (std::string l : lines) {
     for (auto [ph, c] : {std::pair{'A', a}, std::pair{'B', b}}) {
-      for (auto pos = l.find(ph); pos != std::string::npos; pos = l.find(ph)) l.replace(pos, 1, traceNumber(c));
+      for (auto pos = l.find(ph); pos != std::string::npos; pos = l.find(ph))
+        l.replace(pos, 1, traceNumber(c));
     }
     out.push_back(l);
   }
@@ -72,7 +73,8 @@ TEST_F(ButtonsTest, ShadowButtonDefaultsAndCreate) {
   EXPECT_EQ(b->Model, "FANCY");
   EXPECT_EQ(b->nRadius, 4);
   EXPECT_TRUE(b->UseHiLites);
-  for (double bg : {b->HoverColorBG, b->ActivateColorBG, b->ColorBG}) EXPECT_EQ(bg, rgbColour(255, 255, 255));
+  for (double bg : {b->HoverColorBG, b->ActivateColorBG, b->ColorBG})
+    EXPECT_EQ(bg, rgbColour(255, 255, 255));
   b->HoverColorBG = rgbColour(255, 0, 255);  // between Init and create
   b->Create();
   EXPECT_EQ(b->ShadowRefRGB, rgbColour(255, 0, 255));
@@ -93,29 +95,72 @@ TEST_F(ButtonsTest, ShadowButtonDefaultsAndCreate) {
 }
 
 TEST_F(ButtonsTest, BevelTraces) {
-  const std::vector<std::string> round4 = {
-      "color A", "line {0,4} {0,36} A", "arc {4,4} 4 180 45 A", "arc {4,36} 4 90 90 A",
-      "line {4,39} {96,39} A", "arc {96,36} 4 45 45 A", "color B", "arc {96,36} 4 0 45 B",
-      "line {100,36} {100,4} B", "arc {96,4} 4 270 90 B", "line {96,0} {4,0} B", "arc {4,4} 4 225 45 B",
-      "color 1",
-      "color A", "line {1,4} {1,35} A", "arc {5,5} 5 180 45 A", "arc {5,35} 5 90 90 A",
-      "line {5,38} {95,38} A", "arc {95,35} 5 45 45 A", "color B", "arc {95,35} 5 0 45 B",
-      "line {99,35} {99,5} B", "arc {95,5} 5 270 90 B", "line {95,1} {5,1} B", "arc {5,5} 5 225 45 B",
-      "color 1"};
-  const std::vector<std::string> round0 = {
-      "color A", "line {0,0} {0,40} A", "arc {0,0} 0 180 45 A", "arc {0,40} 0 90 90 A",
-      "line {0,39} {100,39} A", "arc {100,40} 0 45 45 A", "color B", "arc {100,40} 0 0 45 B",
-      "line {100,40} {100,0} B", "arc {100,0} 0 270 90 B", "line {100,0} {0,0} B", "arc {0,0} 0 225 45 B",
-      "color 1",
-      "color A", "line {1,0} {1,39} A", "arc {1,1} 1 180 45 A", "arc {1,39} 1 90 90 A",
-      "line {1,38} {99,38} A", "arc {99,39} 1 45 45 A", "color B", "arc {99,39} 1 0 45 B",
-      "line {99,39} {99,1} B", "arc {99,1} 1 270 90 B", "line {99,1} {1,1} B", "arc {1,1} 1 225 45 B",
-      "color 1"};
-  const std::vector<std::string> rect = {
-      "color A", "line {0,0} {0,40} A", "line {0,40} {100,40} A", "color B", "line {100,40} {100,0} B",
-      "line {100,0} {0,0} B", "color 1",
-      "color A", "line {1,1} {1,39} A", "line {1,39} {99,39} A", "color B", "line {99,39} {99,1} B",
-      "line {99,1} {1,1} B", "color 1"};
+  const std::vector<std::string> round4 = {"color A",
+                                           "line {0,4} {0,36} A",
+                                           "arc {4,4} 4 180 45 A",
+                                           "arc {4,36} 4 90 90 A",
+                                           "line {4,39} {96,39} A",
+                                           "arc {96,36} 4 45 45 A",
+                                           "color B",
+                                           "arc {96,36} 4 0 45 B",
+                                           "line {100,36} {100,4} B",
+                                           "arc {96,4} 4 270 90 B",
+                                           "line {96,0} {4,0} B",
+                                           "arc {4,4} 4 225 45 B",
+                                           "color 1",
+                                           "color A",
+                                           "line {1,4} {1,35} A",
+                                           "arc {5,5} 5 180 45 A",
+                                           "arc {5,35} 5 90 90 A",
+                                           "line {5,38} {95,38} A",
+                                           "arc {95,35} 5 45 45 A",
+                                           "color B",
+                                           "arc {95,35} 5 0 45 B",
+                                           "line {99,35} {99,5} B",
+                                           "arc {95,5} 5 270 90 B",
+                                           "line {95,1} {5,1} B",
+                                           "arc {5,5} 5 225 45 B",
+                                           "color 1"};
+  const std::vector<std::string> round0 = {"color A",
+                                           "line {0,0} {0,40} A",
+                                           "arc {0,0} 0 180 45 A",
+                                           "arc {0,40} 0 90 90 A",
+                                           "line {0,39} {100,39} A",
+                                           "arc {100,40} 0 45 45 A",
+                                           "color B",
+                                           "arc {100,40} 0 0 45 B",
+                                           "line {100,40} {100,0} B",
+                                           "arc {100,0} 0 270 90 B",
+                                           "line {100,0} {0,0} B",
+                                           "arc {0,0} 0 225 45 B",
+                                           "color 1",
+                                           "color A",
+                                           "line {1,0} {1,39} A",
+                                           "arc {1,1} 1 180 45 A",
+                                           "arc {1,39} 1 90 90 A",
+                                           "line {1,38} {99,38} A",
+                                           "arc {99,39} 1 45 45 A",
+                                           "color B",
+                                           "arc {99,39} 1 0 45 B",
+                                           "line {99,39} {99,1} B",
+                                           "arc {99,1} 1 270 90 B",
+                                           "line {99,1} {1,1} B",
+                                           "arc {1,1} 1 225 45 B",
+                                           "color 1"};
+  const std::vector<std::string> rect = {"color A",
+                                         "line {0,0} {0,40} A",
+                                         "line {0,40} {100,40} A",
+                                         "color B",
+                                         "line {100,40} {100,0} B",
+                                         "line {100,0} {0,0} B",
+                                         "color 1",
+                                         "color A",
+                                         "line {1,1} {1,39} A",
+                                         "line {1,39} {99,39} A",
+                                         "color B",
+                                         "line {99,39} {99,1} B",
+                                         "line {99,1} {1,1} B",
+                                         "color 1"};
   struct Case {
     const char* name;
     std::string model;
@@ -133,7 +178,9 @@ TEST_F(ButtonsTest, BevelTraces) {
   for (const Case& c : cases) {
     b->Model = c.model;
     b->nRadius = c.radius;
-    EXPECT_EQ(traced(*b, [&] { b->Hilite(c.hue1, c.hue2); }), withColours(*c.expected, c.hue1, c.hue2)) << c.name;
+    EXPECT_EQ(traced(*b, [&] { b->Hilite(c.hue1, c.hue2); }),
+              withColours(*c.expected, c.hue1, c.hue2))
+        << c.name;
     EXPECT_EQ(b->oPS->setColor().element(1).number(), colour_code::kForeground) << c.name;
   }
   b->UseHiLites = false;
@@ -178,9 +225,11 @@ TEST_F(ButtonsTest, GradientRows) {
     EXPECT_EQ(boxes[0].rfind("box {1,2} " + tracePoint({98, c.h - 2}) + radii, 0), 0u) << boxes[0];
     EXPECT_EQ(b->ShadowRefRGB, grey);
     if (c.count == 0) continue;
-    const std::string firstLine = "line " + tracePoint({4, double(c.first)}) + " " + tracePoint({96, double(c.first)});
-    const std::string lastLine = "line " + tracePoint({4, double(c.last)}) + " " + tracePoint({96, double(c.last)}) +
-                                 " " + traceNumber(rgbColour(c.lastGrey, c.lastGrey, c.lastGrey));
+    const std::string firstLine =
+        "line " + tracePoint({4, double(c.first)}) + " " + tracePoint({96, double(c.first)});
+    const std::string lastLine = "line " + tracePoint({4, double(c.last)}) + " " +
+                                 tracePoint({96, double(c.last)}) + " " +
+                                 traceNumber(rgbColour(c.lastGrey, c.lastGrey, c.lastGrey));
     EXPECT_EQ(lines.front().rfind(firstLine, 0), 0u) << lines.front();
     EXPECT_EQ(lines.back(), lastLine);
   }
@@ -273,7 +322,8 @@ TEST_F(ButtonsTest, BitmapOfTheButtonsSizeIsCopiedOneToOne) {
   auto* data = cairo_image_surface_get_data(img);
   for (int row = 0; row < 100; ++row) {
     auto* p = reinterpret_cast<std::uint32_t*>(data + row * cairo_image_surface_get_stride(img));
-    for (int col = 0; col < 200; ++col) p[col] = 0xff000000u | (std::uint32_t(col) << 16) | (std::uint32_t(row) << 8) | 50u;
+    for (int col = 0; col < 200; ++col)
+      p[col] = 0xff000000u | (std::uint32_t(col) << 16) | (std::uint32_t(row) << 8) | 50u;
   }
   cairo_surface_mark_dirty(img);
   const fs::path file = tempDir() / "pattern.png";
@@ -313,14 +363,16 @@ TEST_F(ButtonsTest, SetGraphicCases) {
   };
   const Value before = "before.bmp";
   const Case cases[] = {
-      {"missing file", Value(missing.string()), "ERROR in GraphicButton no file " + missing.string(), Case::None,
-       Value(missing.string())},
-      {"file that is no image", Value(notImage.string()), "", Case::Empty, Value(notImage.string())},
+      {"missing file", Value(missing.string()),
+       "ERROR in GraphicButton no file " + missing.string(), Case::None, Value(missing.string())},
+      {"file that is no image", Value(notImage.string()), "", Case::Empty,
+       Value(notImage.string())},
       {"resource 100", Value(100), "", Case::Loaded, Value(100)},
       {"resource 101", Value(101), "ERROR in GraphicButton no resource!", Case::Empty, Value(101)},
       {"bitmap object", Value(handed), "", Case::Handed, Value("")},
       {"logical", Value(true), "ERROR in GraphicButton no Bitmap!", Case::None, before},
-      {"object of another class", Value(font), "ERROR in GraphicButton no Bitmap!", Case::None, before},
+      {"object of another class", Value(font), "ERROR in GraphicButton no Bitmap!", Case::None,
+       before},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -343,7 +395,9 @@ TEST_F(ButtonsTest, SetGraphicCases) {
     }
     EXPECT_TRUE(g->GraphicFile.exactlyEquals(c.graphicFile)) << g->GraphicFile.text();
     switch (c.picture) {
-      case Case::None: EXPECT_FALSE(g->oGraph); break;
+      case Case::None:
+        EXPECT_FALSE(g->oGraph);
+        break;
       case Case::Empty:
         ASSERT_TRUE(g->oGraph);
         EXPECT_EQ(g->oGraph->xSize(), 0);
@@ -353,7 +407,9 @@ TEST_F(ButtonsTest, SetGraphicCases) {
         EXPECT_EQ(g->oGraph->xSize(), 200);
         EXPECT_EQ(g->oGraph->ySize(), 100);
         break;
-      case Case::Handed: EXPECT_EQ(g->oGraph, handed); break;
+      case Case::Handed:
+        EXPECT_EQ(g->oGraph, handed);
+        break;
     }
     g->Destroy();
     if (c.picture == Case::Handed) {
@@ -438,7 +494,8 @@ TEST_F(ButtonsTest, SiblingWalkSwitchesOffOnlyItsOwnClass) {
   auto s2 = make<Probe<ShadowButton>>(120, 10, 100, 40);
   auto g1 = make<Probe<GraphicButton>>(10, 100, 100, 40);
   auto g2 = make<Probe<GraphicButton>>(120, 100, 100, 40);
-  for (ActiveText* o : std::initializer_list<ActiveText*>{s1.get(), s2.get(), g1.get(), g2.get()}) o->Activate = count;
+  for (ActiveText* o : std::initializer_list<ActiveText*>{s1.get(), s2.get(), g1.get(), g2.get()})
+    o->Activate = count;
 
   s1->Motion(at(5, 5));
   g1->Motion(at(5, 5));
@@ -474,7 +531,7 @@ TEST_F(ButtonsTest, SiblingWalkIsSkippedOutsideAndNeverHitsItself) {
   s2->Motion(at(-5, 5));  // outside: s2 stays normal and touches nobody
   EXPECT_TRUE(s1->IsShadow);
   s1->paints = 0;
-  s1->Motion(at(6, 6));   // already in hover: no repaint, s1 not switched off by itself
+  s1->Motion(at(6, 6));  // already in hover: no repaint, s1 not switched off by itself
   EXPECT_TRUE(s1->IsShadow);
   EXPECT_EQ(s1->paints, 0);
 }

@@ -15,9 +15,9 @@
 #include "platform/backend/headless.h"
 #include "platform/draw/geometry.h"
 #include "platform/draw/presspace.h"
-#include "platform/gui/detail.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/detail.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/error.h"
 
@@ -42,7 +42,8 @@ class ControlsTest : public ::testing::Test {
     clearShownBoxes();
     setBoxResponder({});
     previousBlock_ = ERRORBLOCK(Value::callback([this](std::vector<Value>& args) -> Value {
-      if (auto e = args.empty() ? nullptr : args[0].as<Error>()) errors.push_back(e->description.text());
+      if (auto e = args.empty() ? nullptr : args[0].as<Error>())
+        errors.push_back(e->description.text());
       return false;
     }));
     dlg = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({400, 300}));
@@ -76,7 +77,8 @@ class ControlsTest : public ::testing::Test {
       return {};
     }
     const unsigned char* data = cairo_image_surface_get_data(s);
-    const auto* p = reinterpret_cast<const std::uint32_t*>(data + row * cairo_image_surface_get_stride(s));
+    const auto* p =
+        reinterpret_cast<const std::uint32_t*>(data + row * cairo_image_surface_get_stride(s));
     const std::uint32_t v = p[col];
     return Rgb{int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)};
   }
@@ -119,7 +121,8 @@ class ControlsTest : public ::testing::Test {
 };
 
 // The trace lines of `ps` that begin with `prefix`.
-inline std::vector<std::string> linesStarting(const std::vector<std::string>& trace, const std::string& prefix) {
+inline std::vector<std::string> linesStarting(const std::vector<std::string>& trace,
+                                              const std::string& prefix) {
   std::vector<std::string> out;
   for (const auto& l : trace)
     if (l.rfind(prefix, 0) == 0) out.push_back(l);

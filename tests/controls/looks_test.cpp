@@ -37,7 +37,8 @@ class LooksTest : public ControlsTest {
   int blackPixels(Window& w) { return static_cast<int>(pixelsOf(w, Rgb{0, 0, 0}).size()); }
 };
 
-TEST_F(LooksTest, EachStateHasItsBackgroundAndACompletedClickKeepsThePressedOneWithTheHoverCaption) {
+TEST_F(LooksTest,
+       EachStateHasItsBackgroundAndACompletedClickKeepsThePressedOneWithTheHoverCaption) {
   auto b = button(20, 20);
   int clicks = 0;
   b->Activate = Value::callback([&](std::vector<Value>&) -> Value {

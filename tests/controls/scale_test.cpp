@@ -35,9 +35,9 @@ class ScaleTest : public ControlsTest {
     for (int dy = 0; dy < 2; ++dy)
       for (int dx = 0; dx < 2; ++dx)
         if (bufferPixel(col + dx, row + dy) != c)
-          return ::testing::AssertionFailure() << "buffer pixel (" << col + dx << ", " << row + dy << ") of window pixel ("
-                                               << x << ", " << y << ") is " << bufferPixel(col + dx, row + dy)
-                                               << ", expected " << c;
+          return ::testing::AssertionFailure()
+                 << "buffer pixel (" << col + dx << ", " << row + dy << ") of window pixel (" << x
+                 << ", " << y << ") is " << bufferPixel(col + dx, row + dy) << ", expected " << c;
     return ::testing::AssertionSuccess();
   }
 
@@ -56,8 +56,10 @@ class ScaleTest : public ControlsTest {
       for (int col = scale * r.x; col < scale * (r.x + r.w); ++col) {
         const Rgb p = bufferPixel(col, row);
         const double red = (p.r - p.g) / 200.0, grey = p.r == p.g ? (255 - p.b) / 51.0 : 0;
-        ink.caption += red, ink.captionAt.x += red * (col + 0.5), ink.captionAt.y += red * (row + 0.5);
-        ink.shadow += grey, ink.shadowAt.x += grey * (col + 0.5), ink.shadowAt.y += grey * (row + 0.5);
+        ink.caption += red, ink.captionAt.x += red * (col + 0.5),
+            ink.captionAt.y += red * (row + 0.5);
+        ink.shadow += grey, ink.shadowAt.x += grey * (col + 0.5),
+            ink.shadowAt.y += grey * (row + 0.5);
       }
     ink.captionAt = Point{ink.captionAt.x / ink.caption, ink.captionAt.y / ink.caption};
     ink.shadowAt = Point{ink.shadowAt.x / ink.shadow, ink.shadowAt.y / ink.shadow};
@@ -124,7 +126,8 @@ TEST_F(ScaleTest, GraphicButtonPictureAreaBecomes392By192BufferPixels) {
   auto* data = cairo_image_surface_get_data(img);
   for (int row = 0; row < 100; ++row) {
     auto* p = reinterpret_cast<std::uint32_t*>(data + row * cairo_image_surface_get_stride(img));
-    for (int col = 0; col < 200; ++col) p[col] = 0xff000000u | (std::uint32_t(col) << 16) | (std::uint32_t(row) << 8) | 50u;
+    for (int col = 0; col < 200; ++col)
+      p[col] = 0xff000000u | (std::uint32_t(col) << 16) | (std::uint32_t(row) << 8) | 50u;
   }
   cairo_surface_mark_dirty(img);
   const fs::path dir = fs::temp_directory_path() / ("qv_scale_" + std::to_string(getpid()));
@@ -149,7 +152,8 @@ TEST_F(ScaleTest, GraphicButtonPictureAreaBecomes392By192BufferPixels) {
       const Rgb p = bufferPixel(col, row);
       const bool inside = col >= left && col < left + 392 && row >= top && row < top + 192;
       if (p.b != 50) {
-        ASSERT_FALSE(inside) << "buffer pixel " << col << "," << row << " inside the picture area is " << p;
+        ASSERT_FALSE(inside) << "buffer pixel " << col << "," << row
+                             << " inside the picture area is " << p;
         continue;
       }
       ASSERT_TRUE(inside) << "picture pixel outside the area at " << col << "," << row;
@@ -181,8 +185,9 @@ TEST_F(ScaleTest, ATurnedCaptionIsDrawnAfreshInPlaceOfItsLogicalPicture) {
   for (int row = r.y; row < r.y + r.h; ++row)
     for (int col = r.x; col < r.x + r.w; ++col) {
       const Rgb a = bufferPixel(2 * col, 2 * row);
-      mixedBlocks += !(bufferPixel(2 * col + 1, 2 * row) == a && bufferPixel(2 * col, 2 * row + 1) == a &&
-                       bufferPixel(2 * col + 1, 2 * row + 1) == a);
+      mixedBlocks +=
+          !(bufferPixel(2 * col + 1, 2 * row) == a && bufferPixel(2 * col, 2 * row + 1) == a &&
+            bufferPixel(2 * col + 1, 2 * row + 1) == a);
     }
   EXPECT_GT(mixedBlocks, 100);
 
@@ -201,7 +206,8 @@ TEST_F(ScaleTest, ATurnedCaptionIsDrawnAfreshInPlaceOfItsLogicalPicture) {
   // In place: caption and shadow are centred where the logical picture has them, in
   // buffer pixels (the centre of logical pixel x is buffer position 2x + 1). Cairo puts
   // each glyph on a whole pixel of its surface, half a logical pixel apart at most.
-  for (auto [at2, at1] : {std::pair{fine.captionAt, coarse.captionAt}, std::pair{fine.shadowAt, coarse.shadowAt}}) {
+  for (auto [at2, at1] :
+       {std::pair{fine.captionAt, coarse.captionAt}, std::pair{fine.shadowAt, coarse.shadowAt}}) {
     EXPECT_NEAR(at2.x, 2 * at1.x + 1, 1.5);
     EXPECT_NEAR(at2.y, 2 * at1.y + 1, 1.5);
   }

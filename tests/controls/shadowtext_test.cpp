@@ -34,7 +34,8 @@ class ShadowTextTest : public ControlsTest {
   // The caption's box in the control's font along `angle`, as the platform measures it.
   static std::array<Point, 5> boxAt(ShadowText& o, double angle) {
     Value attr = Value::arrayOf(12);
-    attr.at(6) = Value::array({100 * std::cos(angle * M_PI / 180), 100 * std::sin(angle * M_PI / 180)});
+    attr.at(6) =
+        Value::array({100 * std::cos(angle * M_PI / 180), 100 * std::sin(angle * M_PI / 180)});
     GRASETFONT(Value(o.oPS), Value(o.oFont));
     GRASETATTRSTRING(Value(o.oPS), attr);
     return GRAQUERYTEXTBOX(Value(o.oPS), o.Caption);
@@ -74,7 +75,8 @@ TEST_F(ShadowTextTest, AutoSizeAndStartPointFollowTheTextBox) {
       const Point p1 = box[0], p2 = box[1], p3 = box[2], p4 = box[3];
 
       const double W = std::max({abs(p1.x), abs(p2.x), abs(p3.x), abs(p4.x)}) + abs(d) + 5;
-      const double H = std::max({abs(p3.y), abs(p4.y) + abs(p1.y), abs(p1.y), abs(p2.y)}) + abs(d) + 5;
+      const double H =
+          std::max({abs(p3.y), abs(p4.y) + abs(p1.y), abs(p1.y), abs(p2.y)}) + abs(d) + 5;
       EXPECT_NEAR(o->CurrentSize().w, W, 1e-9);
       EXPECT_NEAR(o->CurrentSize().h, H, 1e-9);
 
@@ -107,7 +109,7 @@ TEST_F(ShadowTextTest, HorizontalAndUprightCaptionsInClosedForm) {
   EXPECT_NEAR(flat->CurrentSize().w, w + 3 + 5, 1e-9);
   EXPECT_NEAR(flat->CurrentSize().h, a + e + 3 + 5, 1e-9);
   ASSERT_EQ(s.size(), 2u);
-  EXPECT_NEAR(s[1].pos.x, 0, 1e-3);              // (W - w - d - 5) / 2
+  EXPECT_NEAR(s[1].pos.x, 0, 1e-3);                     // (W - w - d - 5) / 2
   EXPECT_NEAR(s[1].pos.y, (e + 3 + 3 + 10) / 2, 1e-3);  // (H - a + d + 5) / 2
 
   auto up = make("Upright", 90, 3);
@@ -148,10 +150,14 @@ TEST_F(ShadowTextTest, ShadowColourIsTheReferenceTwentyPointsDarker) {
     Rgb ref, shadow;
   };
   const Case cases[] = {
-      {{255, 0, 0}, {204, 0, 0}},     {{0, 255, 0}, {0, 204, 0}},
-      {{156, 100, 200}, {116, 74, 149}}, {{60, 130, 222}, {46, 100, 171}},
-      {{128, 128, 128}, {77, 77, 77}},   {{10, 5, 5}, {0, 0, 0}},
-      {{0, 0, 0}, {0, 0, 0}},           {{255, 255, 255}, {204, 204, 204}},
+      {{255, 0, 0}, {204, 0, 0}},
+      {{0, 255, 0}, {0, 204, 0}},
+      {{156, 100, 200}, {116, 74, 149}},
+      {{60, 130, 222}, {46, 100, 171}},
+      {{128, 128, 128}, {77, 77, 77}},
+      {{10, 5, 5}, {0, 0, 0}},
+      {{0, 0, 0}, {0, 0, 0}},
+      {{255, 255, 255}, {204, 204, 204}},
   };
   auto o = make("Shade", 0, 3);
   for (const Case& c : cases) {

@@ -1,9 +1,9 @@
 // Bitmaps: every BMP layout in use and PNG in every colour type and depth, decoded pixel
 // by pixel; hostile files, names that are no regular file, the pixel limit; the program's
 // resource; Draw, transparency included.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <fcntl.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,9 +14,9 @@
 #include <set>
 #include <sstream>
 
+#include "image_files.h"
 #include "platform/draw/bitmap.h"
 #include "platform/draw/png.h"
-#include "image_files.h"
 #include "test_device.h"
 
 namespace qv {
@@ -43,8 +43,8 @@ std::string differences(const QvpBitmap& bm, const Picture& want) {
       const std::uint32_t got = bitmapPixel(bm, x, row), w = premultiplied(want.at(x, row));
       if (got != w) {
         std::ostringstream o;
-        o << std::hex << "pixel (" << std::dec << x << ", row " << row << ") is 0x" << std::hex << got
-          << ", want 0x" << w;
+        o << std::hex << "pixel (" << std::dec << x << ", row " << row << ") is 0x" << std::hex
+          << got << ", want 0x" << w;
         return o.str();
       }
     }
@@ -68,11 +68,13 @@ std::vector<Rgba8> distinctColours(int n) {
 const std::vector<Rgba8> kTwo{kRed, kGreen};
 const std::vector<Rgba8> kFour{kRed, kGreen, kBlue, kWhiteRgba};
 // Colours with alpha: opaque, half, a quarter, none.
-const std::vector<Rgba8> kTranslucent{{255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 64}, {0, 0, 0, 0}};
+const std::vector<Rgba8> kTranslucent{
+    {255, 0, 0, 255}, {0, 255, 0, 128}, {0, 0, 255, 64}, {0, 0, 0, 0}};
 
 constexpr std::uint32_t kArgb[4] = {0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
 
-BmpLayout bmp(int header, int bpp, Bmp compression = Bmp::Rgb, const std::uint32_t* masks = nullptr) {
+BmpLayout bmp(int header, int bpp, Bmp compression = Bmp::Rgb,
+              const std::uint32_t* masks = nullptr) {
   BmpLayout l = bmpLayout(header, bpp, compression);
   if (masks) std::copy(masks, masks + 4, l.masks);
   return l;
@@ -98,10 +100,13 @@ std::vector<Rgba8> greys(std::initializer_list<int> values, int alpha = 255) {
 
 // Grey samples of fewer than 8 bits stand for multiples of 255 / (2^depth - 1).
 Picture pictureFor(const PngLayout& l) {
-  const int w = l.interlaced ? 13 : 9, h = l.interlaced ? 11 : 4;  // interlaced: every pass has pixels
+  const int w = l.interlaced ? 13 : 9,
+            h = l.interlaced ? 11 : 4;  // interlaced: every pass has pixels
   switch (l.colour) {
     case kGrey:
-      if (l.transparency) return stripes(w, h, {Rgba8{0, 0, 0, 255}, Rgba8{99, 99, 99, 0}, Rgba8{200, 200, 200, 255}});
+      if (l.transparency)
+        return stripes(w, h,
+                       {Rgba8{0, 0, 0, 255}, Rgba8{99, 99, 99, 0}, Rgba8{200, 200, 200, 255}});
       if (l.depth == 1) return stripes(w, h, greys({0, 255}));
       if (l.depth == 2) return stripes(w, h, greys({0, 85, 170, 255}));
       if (l.depth == 4) return stripes(w, h, greys({0, 17, 34, 119, 136, 204, 238, 255}));
@@ -116,7 +121,9 @@ Picture pictureFor(const PngLayout& l) {
       if (l.depth == 4) return stripes(w, h, distinctColours(16));
       return stripes(32, 9, distinctColours(256));
     case kGreyAlpha:
-      return stripes(w, h, {Rgba8{0, 0, 0, 255}, Rgba8{100, 100, 100, 128}, Rgba8{255, 255, 255, 0}, Rgba8{30, 30, 30, 10}});
+      return stripes(w, h,
+                     {Rgba8{0, 0, 0, 255}, Rgba8{100, 100, 100, 128}, Rgba8{255, 255, 255, 0},
+                      Rgba8{30, 30, 30, 10}});
     case kRgbAlpha:
       return stripes(w, h, kTranslucent);
   }
@@ -159,7 +166,8 @@ TEST(Bitmap, RunLengthStreamsWithLiteralsJumpsAndAnEarlyEnd) {
     for (std::uint32_t v : {40u, std::uint32_t(w), std::uint32_t(h)}) put32(b, v);
     put16(b, 1);
     put16(b, bpp);
-    for (std::uint32_t v : {std::uint32_t(compression), std::uint32_t(stream.size()), 3780u, 3780u, 0u, 0u})
+    for (std::uint32_t v :
+         {std::uint32_t(compression), std::uint32_t(stream.size()), 3780u, 3780u, 0u, 0u})
       put32(b, v);
     for (int i = 0; i < (1 << bpp); ++i) {
       const Rgba8 c = palette[i % 4];
@@ -174,19 +182,21 @@ TEST(Bitmap, RunLengthStreamsWithLiteralsJumpsAndAnEarlyEnd) {
   const Bytes rle8{3, 0, 0, 3, 1, 2, 3, 0, 0, 0,  //
                    0, 4, 3, 2, 1, 0, 0, 2, 0, 1,  //
                    2, 2, 0, 1};
-  const Picture want8{6, 4, {none, none, none, none, none, none,   // never reached
-                             none, none, none, none, B, B,          // after the jump
-                             W, B, G, R, none, none,                // the literal of four
-                             R, R, R, G, B, W}};                    // run, literal of three
+  const Picture want8{6, 4, {none, none, none, none, none, none,  // never reached
+                             none, none, none, none, B,    B,     // after the jump
+                             W,    B,    G,    R,    none, none,  // the literal of four
+                             R,    R,    R,    G,    B,    W}};   // run, literal of three
   auto bm = QvpBitmap::New();
   ASSERT_TRUE(bm->LoadFile(Value(writeTemp("rle8.bmp", header(8, 1, rle8, 6, 4)))));
   EXPECT_EQ(differences(*bm, want8), "");
 
   // RLE4: a run alternates the two indices of its byte; a literal of five, padded.
-  const Bytes rle4{5, 0x12, 0, 0,  //
-                   0, 5, 0x01, 0x23, 0x00, 0, 0, 0, 0, 1};
-  const Picture want4{5, 2, {R, G, B, W, R,    //
-                             G, B, G, B, G}};
+  const Bytes rle4{5, 0x12, 0,    0,  //
+                   0, 5,    0x01, 0x23, 0x00, 0, 0, 0, 0, 1};
+  const Picture want4{5,
+                      2,
+                      {R, G, B, W, R,  //
+                       G, B, G, B, G}};
   ASSERT_TRUE(bm->LoadFile(Value(writeTemp("rle4.bmp", header(4, 2, rle4, 5, 2)))));
   EXPECT_EQ(differences(*bm, want4), "");
 }
@@ -240,12 +250,14 @@ TEST(Bitmap, HostileFilesAreRefused) {
       {"eight bits declared as RLE4", with(30, 2)},
       {"more palette entries than the depth has", with(46, 257)},
       {"truncated png", Bytes(png.begin(), png.begin() + png.size() / 2)},
-      {"png chunk longer than the file", [&] {
+      {"png chunk longer than the file",
+       [&] {
          Bytes b = png;  // the chunk after the header (at 33) claims almost 2 GB
          b[33] = 0x7f, b[34] = 0xff, b[35] = 0xff, b[36] = 0x00;
          return b;
        }()},
-      {"png without IHDR first", [&] {
+      {"png without IHDR first",
+       [&] {
          Bytes b = png;
          b[12] = 'X';
          return b;
@@ -291,7 +303,8 @@ TEST(Bitmap, LayoutsTheLoaderDoesNotReadAreRefusedCleanly) {
       {"32 bits with a palette", bmpFile(withPalette(bmp(40, 32), 2), picture)},
       {"JPEG inside", patched(rgb24, 30, 4)},
       {"PNG inside", patched(rgb24, 30, 5)},
-      {"alpha bit fields as compression 6", patched(bmpFile(bmp(56, 32, Bmp::BitFields, kArgb), picture), 30, 6)},
+      {"alpha bit fields as compression 6",
+       patched(bmpFile(bmp(56, 32, Bmp::BitFields, kArgb), picture), 30, 6)},
       {"64 bits per pixel", patched(rgb24, 28, 64, 2)},
   };
   ErrorRecorder errors;
@@ -309,9 +322,9 @@ TEST(Bitmap, LayoutsTheLoaderDoesNotReadAreRefusedCleanly) {
 TEST(Bitmap, FilesThatBendTheRulesShowDefinedPixels) {
   // Index 3 on a palette of three: the missing colour is black.
   Bytes b = bmpFile(withPalette(bmp(40, 8), 4), stripes(6, 2, kFour));
-  b[46] = 3;                                   // colours declared
+  b[46] = 3;                                          // colours declared
   b.erase(b.begin() + 54 + 12, b.begin() + 54 + 16);  // the fourth entry
-  b[10] = 54 + 12;                             // pixels follow at once
+  b[10] = 54 + 12;                                    // pixels follow at once
   auto bm = QvpBitmap::New();
   ASSERT_TRUE(bm->LoadFile(Value(writeTemp("three.bmp", b))));
   EXPECT_EQ(differences(*bm, stripes(6, 2, {kRed, kGreen, kBlue, kBlack})), "");
@@ -330,10 +343,12 @@ TEST(Bitmap, FilesThatBendTheRulesShowDefinedPixels) {
   Bytes rle = bmpFile(bmp(40, 8), stripes(16, 8, kFour));
   rle[30] = 1;
   std::set<std::uint32_t> palette{0};
-  for (int i = 0; i < 256; ++i) palette.insert(argb(rle[54 + 4 * i + 2], rle[54 + 4 * i + 1], rle[54 + 4 * i]));
+  for (int i = 0; i < 256; ++i)
+    palette.insert(argb(rle[54 + 4 * i + 2], rle[54 + 4 * i + 1], rle[54 + 4 * i]));
   ASSERT_TRUE(bm->LoadFile(Value(writeTemp("rawrle.bmp", rle))));
   for (int row = 0; row < bm->ySize(); ++row)
-    for (int x = 0; x < bm->xSize(); ++x) ASSERT_EQ(palette.count(bitmapPixel(*bm, x, row)), 1u) << x << "," << row;
+    for (int x = 0; x < bm->xSize(); ++x)
+      ASSERT_EQ(palette.count(bitmapPixel(*bm, x, row)), 1u) << x << "," << row;
 }
 
 // Every prefix of a file, as a file cut short in copying would be: refused, or the whole
@@ -342,7 +357,8 @@ TEST(Bitmap, FilesThatBendTheRulesShowDefinedPixels) {
 // passes that arrived (each pixel standing in for its block). Its pixels are still
 // colours of the picture or transparent, never memory the decoder did not write.
 TEST(Bitmap, FilesCutShortAreRefusedOrShowOnlyWhatArrived) {
-  const Picture picture = stripes(13, 11, kTranslucent), opaque = stripes(13, 11, distinctColours(16));
+  const Picture picture = stripes(13, 11, kTranslucent),
+                opaque = stripes(13, 11, distinctColours(16));
   struct Case {
     const char* what;
     Bytes bytes;
@@ -351,7 +367,8 @@ TEST(Bitmap, FilesCutShortAreRefusedOrShowOnlyWhatArrived) {
   } cases[] = {
       {"BMP, 8 bits", bmpFile(bmp(40, 8), opaque), opaque, false},
       {"BMP, RLE8", bmpFile(bmp(40, 8, Bmp::Rle8), opaque), opaque, false},
-      {"BMP, 32-bit bit fields top-down", bmpFile(topDown(bmp(124, 32, Bmp::BitFields, kArgb)), picture), picture, false},
+      {"BMP, 32-bit bit fields top-down",
+       bmpFile(topDown(bmp(124, 32, Bmp::BitFields, kArgb)), picture), picture, false},
       {"PNG, RGBA", pngFile({kRgbAlpha, 8}, picture), picture, false},
       {"PNG, interlaced RGBA", pngFile({kRgbAlpha, 8, true}, picture), picture, true},
       {"PNG, interlaced palette", pngFile({kPalette, 4, true}, opaque), opaque, true},
@@ -370,9 +387,12 @@ TEST(Bitmap, FilesCutShortAreRefusedOrShowOnlyWhatArrived) {
       for (const Rgba8& p : c.want.px) colours.insert(premultiplied(p));
       for (int row = 0; row < c.want.h; ++row)
         for (int x = 0; x < c.want.w; ++x) {
-          const std::uint32_t got = reinterpret_cast<const std::uint32_t*>(data + row * cairo_image_surface_get_stride(s))[x];
-          const bool fine = got == premultiplied(c.want.at(x, row)) || (c.interlaced && colours.count(got));
-          ASSERT_TRUE(fine) << n << " bytes: pixel " << x << ", row " << row << " is " << std::hex << got;
+          const std::uint32_t got = reinterpret_cast<const std::uint32_t*>(
+              data + row * cairo_image_surface_get_stride(s))[x];
+          const bool fine =
+              got == premultiplied(c.want.at(x, row)) || (c.interlaced && colours.count(got));
+          ASSERT_TRUE(fine) << n << " bytes: pixel " << x << ", row " << row << " is " << std::hex
+                            << got;
         }
     }
   }
@@ -400,7 +420,8 @@ TEST(Bitmap, PixelLimitIsCheckedBeforeThePixelBufferIsMade) {
   };
   auto pngClaim = [](int w, int h) {
     Bytes b = pngFile({kRgb, 8}, stripes(4, 4, kFour));
-    for (int k = 0; k < 4; ++k) b[16 + k] = (w >> (24 - 8 * k)) & 0xff, b[20 + k] = (h >> (24 - 8 * k)) & 0xff;
+    for (int k = 0; k < 4; ++k)
+      b[16 + k] = (w >> (24 - 8 * k)) & 0xff, b[20 + k] = (h >> (24 - 8 * k)) & 0xff;
     // The IHDR checksum, so that the header itself is sound.
     const auto crc = static_cast<std::uint32_t>(crc32(0, b.data() + 12, 17));
     for (int k = 0; k < 4; ++k) b[29 + k] = (crc >> (24 - 8 * k)) & 0xff;
@@ -438,7 +459,9 @@ TEST(Bitmap, PixelLimitIsCheckedBeforeThePixelBufferIsMade) {
 }
 
 std::string tempName(const std::string& name) {
-  return (std::filesystem::temp_directory_path() / ("qv_bitmap_" + std::to_string(::getpid()) + "_" + name)).string();
+  return (std::filesystem::temp_directory_path() /
+          ("qv_bitmap_" + std::to_string(::getpid()) + "_" + name))
+      .string();
 }
 
 // Only a regular file is read, and one reached through a link is: a FIFO, a device, a
@@ -446,7 +469,8 @@ std::string tempName(const std::string& name) {
 TEST(Bitmap, OnlyRegularFilesAreRead) {
   const Picture picture = stripes(5, 3, kFour);
   const std::string regular = writeTemp("regular.bmp", bmpFile(bmp(40, 24), picture));
-  const std::string link = tempName("link.bmp"), zero = tempName("zero.bmp"), fifo = tempName("fifo.bmp");
+  const std::string link = tempName("link.bmp"), zero = tempName("zero.bmp"),
+                    fifo = tempName("fifo.bmp");
   for (const std::string& p : {link, zero, fifo}) std::filesystem::remove(p);
   std::filesystem::create_symlink(regular, link);
   std::filesystem::create_symlink("/dev/zero", zero);
@@ -460,7 +484,8 @@ TEST(Bitmap, OnlyRegularFilesAreRead) {
   EXPECT_FALSE(bm->LoadFile(Value(std::filesystem::temp_directory_path().string())));
 
   // A FIFO with no writer: the load must come back at once, not wait for one.
-  auto pending = std::async(std::launch::async, [&] { return QvpBitmap::New()->LoadFile(Value(fifo)); });
+  auto pending =
+      std::async(std::launch::async, [&] { return QvpBitmap::New()->LoadFile(Value(fifo)); });
   if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
     ADD_FAILURE() << "LoadFile waits on a FIFO";
     ::close(::open(fifo.c_str(), O_WRONLY | O_NONBLOCK));  // lets the blocked open go on
@@ -485,7 +510,7 @@ TEST(Bitmap, ResourceHundredIsAnEightBitLandscape) {
   EXPECT_EQ(u32(18), 200u);
   EXPECT_EQ(u32(22), 100u);
   EXPECT_EQ(u16(28), 8);
-  EXPECT_EQ(u32(30), 0u);   // uncompressed
+  EXPECT_EQ(u32(30), 0u);    // uncompressed
   EXPECT_EQ(u32(46), 240u);  // palette
   EXPECT_EQ(res.size, 54u + 240 * 4 + 200 * 100);
 
@@ -496,8 +521,8 @@ TEST(Bitmap, ResourceHundredIsAnEightBitLandscape) {
   EXPECT_EQ(bm->ySize(), 100);
   // A picture, not a flat colour: sky at the top, green at the bottom.
   std::uint32_t sky = bitmapPixel(*bm, 20, 2), grass = bitmapPixel(*bm, 190, 97);
-  EXPECT_GT(sky & 0xff, (sky >> 16) & 0xff);              // more blue than red
-  EXPECT_GT((grass >> 8) & 0xff, grass & 0xff);           // more green than blue
+  EXPECT_GT(sky & 0xff, (sky >> 16) & 0xff);     // more blue than red
+  EXPECT_GT((grass >> 8) & 0xff, grass & 0xff);  // more green than blue
   // Every pixel is the palette entry its index names.
   const unsigned char* palette = res.data + 54;
   const unsigned char* rows = palette + 240 * 4;
@@ -541,7 +566,8 @@ TEST(Bitmap, DrawCopiesOneToOneInsideTheTarget) {
       ASSERT_EQ(cv.device->pixel(x, y), want) << x << "," << y;
     }
   // Nothing spills into the margin around the window.
-  for (int dx = 0; dx < cv.device->bufferWidth(); ++dx) ASSERT_EQ(cv.device->devicePixel(dx, 0), kWhite);
+  for (int dx = 0; dx < cv.device->bufferWidth(); ++dx)
+    ASSERT_EQ(cv.device->devicePixel(dx, 0), kWhite);
   EXPECT_EQ(cv.device->dirty(), (DeviceRect{4 + 2, 4 + 2, 196, 96}));
 }
 
@@ -550,8 +576,9 @@ TEST(Bitmap, DrawCopiesOneToOneInsideTheTarget) {
 TEST(Bitmap, DrawCompositesTransparencyOverWhatLiesBehind) {
   const Rgba8 clear{0, 0, 0, 0}, halfRed{255, 0, 0, 128}, quarterBlue{0, 0, 255, 64};
   const Picture picture{4, 1, {clear, halfRed, quarterBlue, kWhiteRgba}};
-  for (const auto& [name, bytes] : {std::pair{"png", pngFile({kRgbAlpha, 8}, picture)},
-                                    std::pair{"bmp", bmpFile(bmp(124, 32, Bmp::BitFields, kArgb), picture)}}) {
+  for (const auto& [name, bytes] :
+       {std::pair{"png", pngFile({kRgbAlpha, 8}, picture)},
+        std::pair{"bmp", bmpFile(bmp(124, 32, Bmp::BitFields, kArgb), picture)}}) {
     SCOPED_TRACE(name);
     auto bm = QvpBitmap::New();
     ASSERT_TRUE(bm->LoadFile(Value(writeTemp(std::string("alpha.") + name, bytes))));
@@ -572,7 +599,8 @@ TEST(Bitmap, DrawCompositesTransparencyOverWhatLiesBehind) {
     for (int x = 1; x < 4; ++x) {
       const std::uint32_t got = cv.device->pixel(x, 0), want = over(picture.px[x]);
       for (int shift : {16, 8, 0})
-        EXPECT_NEAR(int((got >> shift) & 0xff), int((want >> shift) & 0xff), 1) << x << " " << shift;
+        EXPECT_NEAR(int((got >> shift) & 0xff), int((want >> shift) & 0xff), 1)
+            << x << " " << shift;
     }
   }
 }
@@ -590,7 +618,8 @@ TEST(Bitmap, DrawScalesAndClips) {
   // Far past the window: clipped, and the margin stays clean.
   EXPECT_TRUE(bm->Draw(cv.psv, Value::array({-1e9, -1e9, 1e9, 1e9}), Value::array({0, 0, 4, 4})));
   EXPECT_TRUE(bm->Draw(cv.psv, Value::array({10, 10, 5, 5}), Value::array({0, 0, 4, 4})));
-  for (int dx = 0; dx < cv.device->bufferWidth(); ++dx) EXPECT_EQ(cv.device->devicePixel(dx, 0), kWhite);
+  for (int dx = 0; dx < cv.device->bufferWidth(); ++dx)
+    EXPECT_EQ(cv.device->devicePixel(dx, 0), kWhite);
   EXPECT_TRUE(errors.errors.empty());
 }
 

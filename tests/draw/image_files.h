@@ -158,7 +158,8 @@ inline Bytes bmpFile(const BmpLayout& l, const Picture& p) {
       } else if (l.bpp == 16) {
         std::uint32_t v = l.compression == Bmp::BitFields
                               ? detail::inMask(c.r, l.masks[0]) | detail::inMask(c.g, l.masks[1]) |
-                                    detail::inMask(c.b, l.masks[2]) | detail::inMask(c.a, l.masks[3])
+                                    detail::inMask(c.b, l.masks[2]) |
+                                    detail::inMask(c.a, l.masks[3])
                               : (c.r >> 3) << 10 | (c.g >> 3) << 5 | c.b >> 3;
         line[x * 2] = v & 0xff, line[x * 2 + 1] = (v >> 8) & 0xff;
       } else if (l.bpp == 24) {
@@ -167,7 +168,8 @@ inline Bytes bmpFile(const BmpLayout& l, const Picture& p) {
         // Without bit fields the fourth byte is unused, and writers leave it 0.
         std::uint32_t v = l.compression == Bmp::BitFields
                               ? detail::inMask(c.r, l.masks[0]) | detail::inMask(c.g, l.masks[1]) |
-                                    detail::inMask(c.b, l.masks[2]) | detail::inMask(c.a, l.masks[3])
+                                    detail::inMask(c.b, l.masks[2]) |
+                                    detail::inMask(c.a, l.masks[3])
                               : std::uint32_t(c.r) << 16 | c.g << 8 | c.b;
         for (int k = 0; k < 4; ++k) line[x * 4 + k] = (v >> (8 * k)) & 0xff;
       }
@@ -236,7 +238,8 @@ inline void chunk(Bytes& out, const char* type, const Bytes& data) {
   const auto n = static_cast<std::uint32_t>(data.size());
   out.push_back(n >> 24), out.push_back(n >> 16), out.push_back(n >> 8), out.push_back(n);
   out.insert(out.end(), body.begin(), body.end());
-  const auto crc = static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
+  const auto crc =
+      static_cast<std::uint32_t>(crc32(0, body.data(), static_cast<uInt>(body.size())));
   out.push_back(crc >> 24), out.push_back(crc >> 16), out.push_back(crc >> 8), out.push_back(crc);
 }
 
@@ -270,11 +273,22 @@ inline Bytes pngFile(const PngLayout& l, const Picture& p) {
   auto pixel = [&](detail::BitWriter& w, Rgba8 c) {
     if (l.transparency && c.a == 0 && l.colour != kPalette) c = {clear.r, clear.g, clear.b, 255};
     switch (l.colour) {
-      case kGrey: w.put(sample(c.r), l.depth); break;
-      case kRgb: for (int v : {c.r, c.g, c.b}) w.put(sample(v), l.depth); break;
-      case kPalette: w.put(static_cast<unsigned>(std::find(palette.begin(), palette.end(), c) - palette.begin()), l.depth); break;
-      case kGreyAlpha: for (int v : {c.r, c.a}) w.put(sample(v), l.depth); break;
-      case kRgbAlpha: for (int v : {c.r, c.g, c.b, c.a}) w.put(sample(v), l.depth); break;
+      case kGrey:
+        w.put(sample(c.r), l.depth);
+        break;
+      case kRgb:
+        for (int v : {c.r, c.g, c.b}) w.put(sample(v), l.depth);
+        break;
+      case kPalette:
+        w.put(static_cast<unsigned>(std::find(palette.begin(), palette.end(), c) - palette.begin()),
+              l.depth);
+        break;
+      case kGreyAlpha:
+        for (int v : {c.r, c.a}) w.put(sample(v), l.depth);
+        break;
+      case kRgbAlpha:
+        for (int v : {c.r, c.g, c.b, c.a}) w.put(sample(v), l.depth);
+        break;
     }
   };
   // Adam7 passes: first column and row, column and row steps. One pass without interlace.
@@ -283,7 +297,8 @@ inline Bytes pngFile(const PngLayout& l, const Picture& p) {
   };
   std::vector<Pass> passes{{0, 0, 1, 1}};
   if (l.interlaced)
-    passes = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4}, {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
+    passes = {{0, 0, 8, 8}, {4, 0, 8, 8}, {0, 4, 4, 8}, {2, 0, 4, 4},
+              {0, 2, 2, 4}, {1, 0, 2, 2}, {0, 1, 1, 2}};
   Bytes raw;
   for (const Pass& s : passes) {
     if (s.x0 >= p.w) continue;
@@ -304,18 +319,21 @@ inline Bytes pngFile(const PngLayout& l, const Picture& p) {
   Bytes ihdr;
   for (std::uint32_t v : {std::uint32_t(p.w), std::uint32_t(p.h)})
     ihdr.push_back(v >> 24), ihdr.push_back(v >> 16), ihdr.push_back(v >> 8), ihdr.push_back(v);
-  ihdr.insert(ihdr.end(), {static_cast<unsigned char>(l.depth), static_cast<unsigned char>(l.colour), 0, 0,
-                           static_cast<unsigned char>(l.interlaced ? 1 : 0)});
+  ihdr.insert(ihdr.end(),
+              {static_cast<unsigned char>(l.depth), static_cast<unsigned char>(l.colour), 0, 0,
+               static_cast<unsigned char>(l.interlaced ? 1 : 0)});
   detail::chunk(out, "IHDR", ihdr);
   if (l.colour == kPalette) {
     Bytes plte, trns;
-    for (const Rgba8& c : palette) plte.insert(plte.end(), {(unsigned char)c.r, (unsigned char)c.g, (unsigned char)c.b});
+    for (const Rgba8& c : palette)
+      plte.insert(plte.end(), {(unsigned char)c.r, (unsigned char)c.g, (unsigned char)c.b});
     for (const Rgba8& c : palette) trns.push_back(static_cast<unsigned char>(c.a));
     detail::chunk(out, "PLTE", plte);
     if (l.transparency) detail::chunk(out, "tRNS", trns);
   } else if (l.transparency) {
     Bytes trns;
-    const std::vector<int> values = l.colour == kGrey ? std::vector<int>{clear.r} : std::vector<int>{clear.r, clear.g, clear.b};
+    const std::vector<int> values =
+        l.colour == kGrey ? std::vector<int>{clear.r} : std::vector<int>{clear.r, clear.g, clear.b};
     for (int v : values) {
       const unsigned s = sample(v);
       trns.push_back((s >> 8) & 0xff), trns.push_back(s & 0xff);
@@ -351,13 +369,15 @@ inline BmpLayout withPalette(BmpLayout l, int entries) {
 }
 // A layout whose pixels carry alpha of their own.
 inline bool hasAlpha(const BmpLayout& l) {
-  return l.compression == Bmp::BitFields && l.bpp == 32 && l.header >= 56 && l.header != 64 && l.masks[3] != 0;
+  return l.compression == Bmp::BitFields && l.bpp == 32 && l.header >= 56 && l.header != 64 &&
+         l.masks[3] != 0;
 }
 
 // Every BMP layout in use: each header size, depth and compression, rows either way,
 // bit fields in the header and after it, palettes in true-colour files.
 inline std::vector<NamedBmp> bmpLayouts() {
-  const std::initializer_list<std::uint32_t> k565{0xf800, 0x07e0, 0x001f}, k555Bgr{0x001f, 0x03e0, 0x7c00};
+  const std::initializer_list<std::uint32_t> k565{0xf800, 0x07e0, 0x001f},
+      k555Bgr{0x001f, 0x03e0, 0x7c00};
   const std::initializer_list<std::uint32_t> kArgb{0x00ff0000, 0x0000ff00, 0x000000ff, 0xff000000};
   const std::initializer_list<std::uint32_t> kBgrx{0x0000ff00, 0x00ff0000, 0xff000000};
   return {
@@ -438,9 +458,11 @@ inline std::vector<NamedPng> pngLayouts() {
 
 // Writes bytes to a file of the given name in the test's temporary folder.
 inline std::string writeTemp(const std::string& name, const Bytes& bytes) {
-  auto path = std::filesystem::temp_directory_path() / ("qv_bitmap_" + std::to_string(::getpid()) + "_" + name);
+  auto path = std::filesystem::temp_directory_path() /
+              ("qv_bitmap_" + std::to_string(::getpid()) + "_" + name);
   std::ofstream(path, std::ios::binary)
-      .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+      .write(reinterpret_cast<const char*>(bytes.data()),
+             static_cast<std::streamsize>(bytes.size()));
   return path.string();
 }
 

@@ -145,7 +145,7 @@ TEST(PresSpace, TraceNumbers) {
   struct Case {
     double n;
     const char* text;
-  } cases[] = {{0, "0"}, {-0.0, "0"}, {16777471, "16777471"}, {-255, "-255"},
+  } cases[] = {{0, "0"},     {-0.0, "0"},           {16777471, "16777471"}, {-255, "-255"},
                {0.1, "0.1"}, {2.0 / 3, "0.666667"}, {1e20, "1e+20"}};
   for (const Case& c : cases) EXPECT_EQ(traceNumber(c.n), c.text) << c.n;
 }
@@ -187,10 +187,10 @@ TEST(ColourCodes, ActiveCaptionCodesStayReadableOnEveryDemoBackground) {
       Rgba got = resolveColour(c.code, back);
       ASSERT_TRUE(got == c.dark || got == c.light) << c.code;
       Rgba other = got == c.dark ? c.light : c.dark;
-      EXPECT_GE(contrast(got, backdrop), contrast(other, backdrop)) << c.code << " on " << t[0]
-                                                                    << "," << t[1] << "," << t[2];
-      EXPECT_GE(contrast(got, backdrop), 3.0) << c.code << " on " << t[0] << "," << t[1] << ","
-                                              << t[2];
+      EXPECT_GE(contrast(got, backdrop), contrast(other, backdrop))
+          << c.code << " on " << t[0] << "," << t[1] << "," << t[2];
+      EXPECT_GE(contrast(got, backdrop), 3.0)
+          << c.code << " on " << t[0] << "," << t[1] << "," << t[2];
       // Never the plain black of code 1.
       EXPECT_FALSE(got == resolveColour(colour_code::kForeground, back));
     }

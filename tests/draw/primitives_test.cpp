@@ -79,9 +79,8 @@ TEST(Line, NilStartContinuesFromTheCurrentPosition) {
   cv.ps->setColor(kBlue);
   GRALINE(cv.psv, std::nullopt, Point{10, 2});
   auto trace = cv.ps->stopTrace();
-  std::vector<std::string> expected = {
-      "line {2,2} {2,10} 16777471", "line {2,10} {10,10} 16777471", "color 33488896",
-      "line {10,10} {10,2} 33488896"};
+  std::vector<std::string> expected = {"line {2,2} {2,10} 16777471", "line {2,10} {10,10} 16777471",
+                                       "color 33488896", "line {10,10} {10,2} 33488896"};
   EXPECT_EQ(trace, expected);
   EXPECT_EQ(cv.ps->currentPosition(), (Point{10, 2}));
   EXPECT_EQ(cv.device->pixel(6, 10), argb(255, 0, 0));
@@ -94,7 +93,7 @@ TEST(Line, IsClippedToTheWindow) {
   ErrorRecorder errors;
   cv.ps->setColor(kRed);
   GRALINE(cv.psv, Point{-50, 4}, Point{50, 4});
-  GRALINE(cv.psv, Point{3, -1e12}, Point{3, 1e12});  // far off: still exact and safe
+  GRALINE(cv.psv, Point{3, -1e12}, Point{3, 1e12});           // far off: still exact and safe
   GRALINE(cv.psv, Point{-1e300, -1e300}, Point{-1e299, -5});  // wholly outside
   EXPECT_TRUE(errors.errors.empty());
   int inside = 0, outside = 0;
@@ -161,7 +160,8 @@ TEST(Box, RoundedCornersLeaveTheCornerPixelsUnfilled) {
   cv.ps->setAttrLine(Value::array({kRed}));
   GRABOX(cv.psv, Point{1, 2}, Point{38, 28}, kGraOutlineFill, 4, 4);
   for (Point corner : {Point{1, 2}, Point{38, 2}, Point{1, 28}, Point{38, 28}})
-    EXPECT_EQ(cv.device->pixel(int(corner.x), int(corner.y)), kWhite) << corner.x << "," << corner.y;
+    EXPECT_EQ(cv.device->pixel(int(corner.x), int(corner.y)), kWhite)
+        << corner.x << "," << corner.y;
   // The sides are straight between the corners, and the middle is filled.
   EXPECT_EQ(cv.device->pixel(1, 15), argb(255, 0, 0));
   EXPECT_EQ(cv.device->pixel(20, 28), argb(255, 0, 0));
@@ -191,8 +191,8 @@ TEST(Arc, PixelsLieInTheSweptQuadrantOnly) {
   struct Case {
     double start, sweep;
     int sx, sy;  // signs of x - cx and y - cy allowed
-  } cases[] = {{0, 90, 1, 1}, {90, 90, -1, 1}, {180, 90, -1, -1}, {270, 90, 1, -1},
-               {90, -90, 1, 1}};
+  } cases[] = {
+      {0, 90, 1, 1}, {90, 90, -1, 1}, {180, 90, -1, -1}, {270, 90, 1, -1}, {90, -90, 1, 1}};
   for (const Case& c : cases) {
     Canvas cv(60, 60);
     cv.ps->setColor(kRed);
@@ -207,10 +207,12 @@ TEST(Arc, PixelsLieInTheSweptQuadrantOnly) {
     }
     // Counter-clockwise from the start angle: the start and end points are drawn.
     double a0 = DTOR(c.start), a1 = DTOR(c.start + c.sweep);
-    EXPECT_EQ(cv.device->pixel(int(std::lround(30 + 20 * COS(a0))), int(std::lround(30 + 20 * SIN(a0)))),
-              argb(255, 0, 0));
-    EXPECT_EQ(cv.device->pixel(int(std::lround(30 + 20 * COS(a1))), int(std::lround(30 + 20 * SIN(a1)))),
-              argb(255, 0, 0));
+    EXPECT_EQ(
+        cv.device->pixel(int(std::lround(30 + 20 * COS(a0))), int(std::lround(30 + 20 * SIN(a0)))),
+        argb(255, 0, 0));
+    EXPECT_EQ(
+        cv.device->pixel(int(std::lround(30 + 20 * COS(a1))), int(std::lround(30 + 20 * SIN(a1)))),
+        argb(255, 0, 0));
   }
 }
 

@@ -26,15 +26,20 @@ class ShapeCache : public ::testing::TestWithParam<int> {};
 TEST_P(ShapeCache, KeptShapesDrawWhatCairoDraws) {
   const int scale = GetParam();
   std::mt19937 rng(42);
-  auto uniform = [&](double lo, double hi) { return std::uniform_real_distribution<double>(lo, hi)(rng); };
+  auto uniform = [&](double lo, double hi) {
+    return std::uniform_real_distribution<double>(lo, hi)(rng);
+  };
   auto pick = [&](int n) { return std::uniform_int_distribution<int>(0, n - 1)(rng); };
   // Whole numbers, halves and arbitrary fractions: where a shape falls within a pixel.
   auto coord = [&](double lo, double hi) {
     const double v = uniform(lo, hi);
     switch (pick(3)) {
-      case 0: return std::round(v);
-      case 1: return std::round(v * 2) / 2;
-      default: return v;
+      case 0:
+        return std::round(v);
+      case 1:
+        return std::round(v * 2) / 2;
+      default:
+        return v;
     }
   };
   const long writtenBefore = shapesWrittenDirectly();
@@ -70,7 +75,8 @@ TEST_P(ShapeCache, KeptShapesDrawWhatCairoDraws) {
         }
         std::swap(rng, same);
       }
-      ASSERT_EQ(differing(*cairoOnly.device, *cached.device), 0) << "round " << round << ", primitive " << i << " (" << what << ")";
+      ASSERT_EQ(differing(*cairoOnly.device, *cached.device), 0)
+          << "round " << round << ", primitive " << i << " (" << what << ")";
     }
   }
   setShapeCache(true);
@@ -79,7 +85,9 @@ TEST_P(ShapeCache, KeptShapesDrawWhatCairoDraws) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Scales, ShapeCache, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& i) { return "Scale" + std::to_string(i.param); });
+                         [](const ::testing::TestParamInfo<int>& i) {
+                           return "Scale" + std::to_string(i.param);
+                         });
 
 }  // namespace
 }  // namespace qv::test

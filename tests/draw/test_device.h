@@ -54,9 +54,7 @@ class TestDevice : public Device {
     return reinterpret_cast<std::uint32_t*>(data + dy * stride)[dx] | 0;
   }
   // Window pixel (x, y), y up from the window's lower-left corner.
-  std::uint32_t pixel(int x, int y) {
-    return devicePixel(rect_.x + x, rect_.y + rect_.h - 1 - y);
-  }
+  std::uint32_t pixel(int x, int y) { return devicePixel(rect_.x + x, rect_.y + rect_.h - 1 - y); }
   int bufferWidth() { return cairo_image_surface_get_width(surface_); }
   int bufferHeight() { return cairo_image_surface_get_height(surface_); }
   DeviceRect dirty() const { return dirty_; }

@@ -42,10 +42,16 @@ TEST(Font, BadNamesRaiseAClearErrorAndKeepTheFont) {
     Value name;
     const char* says;
   } cases[] = {
-      {"", "empty"},          {"Arial", "full stop"},   {"x.Arial", "not a positive"},
-      {"-3.Arial", "not a positive"}, {"0.Arial", "larger than 0"},
-      {"99999.Arial", "larger than 1000"}, {"16.", "face"}, {"16. Bold", "face"},
-      {Value(16), "must be a text"}, {Value(), "must be a text"},
+      {"", "empty"},
+      {"Arial", "full stop"},
+      {"x.Arial", "not a positive"},
+      {"-3.Arial", "not a positive"},
+      {"0.Arial", "larger than 0"},
+      {"99999.Arial", "larger than 1000"},
+      {"16.", "face"},
+      {"16. Bold", "face"},
+      {Value(16), "must be a text"},
+      {Value(), "must be a text"},
   };
   auto font = QvpFont::New();
   ASSERT_TRUE(font->Create(Value("16.Arial Bold")));

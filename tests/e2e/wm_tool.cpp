@@ -16,12 +16,12 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
-#include <unistd.h>
 
 namespace {
 
@@ -54,8 +54,8 @@ bool cardinals(Window w, const char* name, long* out, unsigned long want) {
   int format;
   unsigned long count = 0, after = 0;
   unsigned char* data = nullptr;
-  bool ok = XGetWindowProperty(d, w, atom(name), 0, static_cast<long>(want), False, XA_CARDINAL, &type, &format,
-                               &count, &after, &data) == Success &&
+  bool ok = XGetWindowProperty(d, w, atom(name), 0, static_cast<long>(want), False, XA_CARDINAL,
+                               &type, &format, &count, &after, &data) == Success &&
             data && format == 32 && count >= want;
   if (ok)
     for (unsigned long i = 0; i < want; ++i) out[i] = reinterpret_cast<long*>(data)[i];
@@ -90,7 +90,8 @@ int frame(Window w) {
   cardinals(w, "_NET_FRAME_EXTENTS", ext, 4);
   XSync(d, False);
   if (xErrors) return 3;
-  std::printf("%ld %ld %ld %ld\n", x - ext[0], y - ext[2], a.width + ext[0] + ext[1], a.height + ext[2] + ext[3]);
+  std::printf("%ld %ld %ld %ld\n", x - ext[0], y - ext[2], a.width + ext[0] + ext[1],
+              a.height + ext[2] + ext[3]);
   return 0;
 }
 
@@ -145,8 +146,8 @@ int stay(Window w) {
 int window(const char* name, int x, int y, int w, int h) {
   XSetWindowAttributes attrs{};
   attrs.background_pixel = WhitePixel(d, DefaultScreen(d));
-  Window win = XCreateWindow(d, DefaultRootWindow(d), x, y, w, h, 0, CopyFromParent, InputOutput, CopyFromParent,
-                             CWBackPixel, &attrs);
+  Window win = XCreateWindow(d, DefaultRootWindow(d), x, y, w, h, 0, CopyFromParent, InputOutput,
+                             CopyFromParent, CWBackPixel, &attrs);
   XStoreName(d, win, name);
   XSizeHints hints{};
   hints.flags = USPosition | USSize;
@@ -159,8 +160,8 @@ int panel(int height) {
   const int sw = DisplayWidth(d, DefaultScreen(d)), sh = DisplayHeight(d, DefaultScreen(d));
   XSetWindowAttributes attrs{};
   attrs.background_pixel = BlackPixel(d, DefaultScreen(d));
-  Window win = XCreateWindow(d, DefaultRootWindow(d), 0, sh - height, sw, height, 0, CopyFromParent, InputOutput,
-                             CopyFromParent, CWBackPixel, &attrs);
+  Window win = XCreateWindow(d, DefaultRootWindow(d), 0, sh - height, sw, height, 0, CopyFromParent,
+                             InputOutput, CopyFromParent, CWBackPixel, &attrs);
   XStoreName(d, win, "wm_tool panel");
   Atom dock = atom("_NET_WM_WINDOW_TYPE_DOCK");
   XChangeProperty(d, win, atom("_NET_WM_WINDOW_TYPE"), XA_ATOM, 32, PropModeReplace,
@@ -193,14 +194,21 @@ int main(int argc, char** argv) {
   XSetErrorHandler(onError);
   const std::string cmd = argv[1];
   int code = 2;
-  if (cmd == "close" && argc == 3) code = closeWindow(parseWindow(argv[2]));
-  else if (cmd == "frame" && argc == 3) code = frame(parseWindow(argv[2]));
-  else if (cmd == "workarea" && argc == 2) code = workArea();
-  else if (cmd == "above" && argc == 4) code = above(parseWindow(argv[2]), parseWindow(argv[3]));
+  if (cmd == "close" && argc == 3)
+    code = closeWindow(parseWindow(argv[2]));
+  else if (cmd == "frame" && argc == 3)
+    code = frame(parseWindow(argv[2]));
+  else if (cmd == "workarea" && argc == 2)
+    code = workArea();
+  else if (cmd == "above" && argc == 4)
+    code = above(parseWindow(argv[2]), parseWindow(argv[3]));
   else if (cmd == "window" && argc == 7)
-    code = window(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]), std::atoi(argv[6]));
-  else if (cmd == "panel" && argc == 3) code = panel(std::atoi(argv[2]));
-  else code = usage();
+    code = window(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                  std::atoi(argv[6]));
+  else if (cmd == "panel" && argc == 3)
+    code = panel(std::atoi(argv[2]));
+  else
+    code = usage();
   XCloseDisplay(d);
   return code;
 }

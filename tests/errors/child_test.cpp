@@ -40,17 +40,20 @@ TEST_F(ChildTest, TextModeAlertChoices) {
     EXPECT_NE(r.out.find("Exit with LOG file"), std::string::npos) << r.out;
     if (c.outcome) {
       EXPECT_EQ(r.exitCode, 0) << r.out << r.err;
-      EXPECT_NE(r.out.find(std::string("outcome: ") + c.outcome + "\n"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find(std::string("outcome: ") + c.outcome + "\n"), std::string::npos)
+          << r.out;
       EXPECT_FALSE(fs::exists(dir_ / "QVXERROR.LOG"));
     } else {
       EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
       EXPECT_EQ(r.out.find("outcome:"), std::string::npos) << r.out;
-      EXPECT_NE(readFile(dir_ / "QVXERROR.LOG").find("oError:description  : Cannot open the file\n"),
-                std::string::npos);
+      EXPECT_NE(
+          readFile(dir_ / "QVXERROR.LOG").find("oError:description  : Cannot open the file\n"),
+          std::string::npos);
       // The application window is the text console: the log and the message go to it, not
       // to the standard error output.
       EXPECT_NE(r.out.find("\nCALLSTACK:\n"), std::string::npos) << r.out;
-      EXPECT_NE(r.out.find("\nError log was written to the file QVXERROR.LOG"), std::string::npos) << r.out;
+      EXPECT_NE(r.out.find("\nError log was written to the file QVXERROR.LOG"), std::string::npos)
+          << r.out;
       EXPECT_EQ(r.err.find("Error log was written"), std::string::npos) << r.err;
     }
   }
@@ -60,7 +63,8 @@ TEST_F(ChildTest, UnrecoverableErrorEndsWithExitCodeOneAndACompleteLog) {
   const ChildResult r = runChild({"unrecoverable"}, "", dir_);
   EXPECT_EQ(r.exitCode, 1) << r.out << r.err;
   EXPECT_EQ(r.out.find("continued after the error"), std::string::npos);
-  EXPECT_NE(r.err.find("Error log was written to the file QVXERROR.LOG"), std::string::npos) << r.err;
+  EXPECT_NE(r.err.find("Error log was written to the file QVXERROR.LOG"), std::string::npos)
+      << r.err;
   const std::string log = readFile(dir_ / "QVXERROR.LOG");
   const std::vector<std::string> lines = splitLines(log);
   ASSERT_GT(lines.size(), 25u) << log;
@@ -68,7 +72,8 @@ TEST_F(ChildTest, UnrecoverableErrorEndsWithExitCodeOneAndACompleteLog) {
   EXPECT_EQ(lines[1], std::string(78, '-'));
   EXPECT_EQ(lines[7], "oError:args         :");
   EXPECT_NE(log.find("\noError:tries        : "), std::string::npos);
-  EXPECT_NE(log.find("\nCALLSTACK:\n" + std::string(78, '-') + "\nCalled from ChildMain("), std::string::npos)
+  EXPECT_NE(log.find("\nCALLSTACK:\n" + std::string(78, '-') + "\nCalled from ChildMain("),
+            std::string::npos)
       << log;
   EXPECT_EQ(log.back(), '\n');
 }
@@ -117,7 +122,8 @@ TEST_F(ChildTest, ALogThatCannotBeWrittenWholeSaysWhyAndTheReportGoesToStandardE
     const std::string log = readFile(dir_ / "QVXERROR.LOG");
     EXPECT_LE(log.size(), 300u);
     const std::vector<std::string> lines = splitLines(log);
-    ASSERT_EQ(lines.size(), whole + 3) << log;  // the empty first line, the whole ones, the mark, ""
+    ASSERT_EQ(lines.size(), whole + 3)
+        << log;  // the empty first line, the whole ones, the mark, ""
     ASSERT_GT(whole, 1u) << log;
     for (std::size_t i = 0; i <= whole; ++i) EXPECT_EQ(lines[i], report[i]) << i;
     EXPECT_EQ(lines[whole + 1], "*** The error log was cut short here: " + why + " ***");

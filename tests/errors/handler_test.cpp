@@ -225,8 +225,11 @@ TEST_F(HandlerTest, ErrorsInsideTheHandlerEndTheProgramWithTheLogOfTheFirstError
     EXPECT_EQ(code, 1);
     EXPECT_GE(rounds, 2);
     EXPECT_LE(rounds, 5);
-    EXPECT_NE(err.find("errors keep occurring while an error is handled"), std::string::npos) << err;
-    EXPECT_NE(err.find("first error: BASE/0 genCode 1: Argument is not a character value (LTRIM)"), std::string::npos) << err;
+    EXPECT_NE(err.find("errors keep occurring while an error is handled"), std::string::npos)
+        << err;
+    EXPECT_NE(err.find("first error: BASE/0 genCode 1: Argument is not a character value (LTRIM)"),
+              std::string::npos)
+        << err;
 
     // The log is that of the first error, and its call stack starts where that was raised.
     const std::string log = readFile("QVXERROR.LOG");
@@ -237,16 +240,19 @@ TEST_F(HandlerTest, ErrorsInsideTheHandlerEndTheProgramWithTheLogOfTheFirstError
     ASSERT_GT(log.size(), stack.size());
     EXPECT_EQ(log.substr(log.size() - stack.size()), stack) << log;
 
-    const std::string told = "The error log of the first error was written to the file QVXERROR.LOG";
+    const std::string told =
+        "The error log of the first error was written to the file QVXERROR.LOG";
     if (c.appType == qv::kAppTypeGui) {
       ASSERT_EQ(qv::shownBoxes().size(), 1u);
       const qv::BoxRecord& box = qv::shownBoxes()[0];
       EXPECT_EQ(box.kind, "MSGBOX");
       EXPECT_EQ(box.title, "Quorvex Error Message");
-      EXPECT_EQ(box.text.rfind("Errors keep occurring while an error is handled; the program ends.;;First error: "
-                               "BASE/0 genCode 1: Argument is not a character value (LTRIM);Last error: ",
-                               0),
-                0u)
+      EXPECT_EQ(
+          box.text.rfind(
+              "Errors keep occurring while an error is handled; the program ends.;;First error: "
+              "BASE/0 genCode 1: Argument is not a character value (LTRIM);Last error: ",
+              0),
+          0u)
           << box.text;
       EXPECT_EQ(box.text.substr(box.text.size() - told.size()), told) << box.text;
     } else {
@@ -271,7 +277,8 @@ TEST_F(HandlerTest, SilentCasesAreSettledAtAnyDepth) {
   });
   respond({qv::box::kResultCancel, qv::box::kResultNo});
   bool broke = false;
-  const int code = runProgram([&] { qv::protectedBlock([] { qv::LTRIM(7); }, [&](const Value&) { broke = true; }); });
+  const int code = runProgram(
+      [&] { qv::protectedBlock([] { qv::LTRIM(7); }, [&](const Value&) { broke = true; }); });
   EXPECT_EQ(code, 0);
   EXPECT_EQ(rounds, 3);
   EXPECT_TRUE(quotient.exactlyEquals(Value(0)));

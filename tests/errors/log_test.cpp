@@ -133,10 +133,12 @@ TEST_F(LogTest, ArgumentLines) {
       {"empty array", Value::array({}), {}},
       {"division",
        Value::array({1, 0}),
-       {"          -> VALTYPE: N VALUE: " + qv::VAR2CHAR(1), "          -> VALTYPE: N VALUE: " + qv::VAR2CHAR(0)}},
+       {"          -> VALTYPE: N VALUE: " + qv::VAR2CHAR(1),
+        "          -> VALTYPE: N VALUE: " + qv::VAR2CHAR(0)}},
       {"object, text and NIL",
        Value::array({Value(std::make_shared<qv::Error>()), "abc", Value()}),
-       {"          -> VALTYPE: O CLASS: Error", "          -> VALTYPE: C VALUE: " + qv::VAR2CHAR("abc"),
+       {"          -> VALTYPE: O CLASS: Error",
+        "          -> VALTYPE: C VALUE: " + qv::VAR2CHAR("abc"),
         "          -> VALTYPE: U VALUE: " + qv::VAR2CHAR(Value())}},
   };
   for (const auto& c : cases) {
@@ -158,9 +160,9 @@ TEST_F(LogTest, FileNameSearchSkipsNamesThatCannotBeOpened) {
   const Case cases[] = {
       {"nothing there", [] {}, "QVXERROR.LOG"},
       {"old log is overwritten",
-       [] { std::ofstream("QVXERROR.LOG") << std::string(20000, '#') << "\n"; },
-       "QVXERROR.LOG"},
-      {"QVXERROR.LOG cannot be opened", [] { fs::create_directory("QVXERROR.LOG"); }, "QVXERROR.001"},
+       [] { std::ofstream("QVXERROR.LOG") << std::string(20000, '#') << "\n"; }, "QVXERROR.LOG"},
+      {"QVXERROR.LOG cannot be opened", [] { fs::create_directory("QVXERROR.LOG"); },
+       "QVXERROR.001"},
       {"LOG and 001 cannot be opened",
        [] {
          fs::create_directory("QVXERROR.LOG");
@@ -173,7 +175,8 @@ TEST_F(LogTest, FileNameSearchSkipsNamesThatCannotBeOpened) {
          fs::create_symlink("target.txt", "QVXERROR.LOG");
        },
        "QVXERROR.001"},
-      {"dangling symbolic link", [] { fs::create_symlink("missing.txt", "QVXERROR.LOG"); }, "QVXERROR.001"},
+      {"dangling symbolic link", [] { fs::create_symlink("missing.txt", "QVXERROR.LOG"); },
+       "QVXERROR.001"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -188,7 +191,8 @@ TEST_F(LogTest, FileNameSearchSkipsNamesThatCannotBeOpened) {
     EXPECT_NE(log.find("oError:description  : marker\n"), std::string::npos);
     EXPECT_EQ(log.find('#'), std::string::npos) << "the old content is gone";
     ASSERT_EQ(qv::shownBoxes().size(), 1u);
-    EXPECT_EQ(qv::shownBoxes()[0].text, std::string("Error log was written to the file ") + c.expected);
+    EXPECT_EQ(qv::shownBoxes()[0].text,
+              std::string("Error log was written to the file ") + c.expected);
     if (fs::is_symlink("QVXERROR.LOG")) {
       EXPECT_FALSE(fs::exists("missing.txt"));
       if (fs::exists("target.txt")) {
@@ -223,7 +227,8 @@ TEST_F(LogTest, NoNameCanBeOpenedEndsTheProgram) {
     EXPECT_EQ(code, 1);
     EXPECT_FALSE(returned);
     // The user is told, with the reason for the first name, and gets the report.
-    const std::string told = "Unable to open error log file: QVXERROR.LOG: " + qv::DOSERRORMESSAGE(EISDIR);
+    const std::string told =
+        "Unable to open error log file: QVXERROR.LOG: " + qv::DOSERRORMESSAGE(EISDIR);
     if (c.appType == qv::kAppTypeGui) {
       ASSERT_EQ(qv::shownBoxes().size(), 1u);
       EXPECT_EQ(qv::shownBoxes()[0].kind, "MSGBOX");
@@ -250,7 +255,8 @@ TEST_F(LogTest, SettingsHoldTheirValuesAfterTheLog) {
          qv::SET(qv::setting::kExtra, true);
          qv::SET(qv::setting::kPrinter, true);
        }},
-      {"an alternate file of the program's own", [] { qv::SET(qv::setting::kAlternateFile, "other.txt"); }},
+      {"an alternate file of the program's own",
+       [] { qv::SET(qv::setting::kAlternateFile, "other.txt"); }},
   };
   const int watched[] = {17, 18, 19, 21, 23};
   for (const auto& c : cases) {

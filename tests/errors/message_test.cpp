@@ -35,7 +35,8 @@ TEST_F(MessageTest, ErrorTextFromTheMembers) {
     const char* text;
   };
   const Case cases[] = {
-      {"plain", [](qv::Error&) {}, "Error DEMO/17;Description : Bad value;Operation : SHOW;Thread ID : 1"},
+      {"plain", [](qv::Error&) {},
+       "Error DEMO/17;Description : Bad value;Operation : SHOW;Thread ID : 1"},
       {"warning", [](qv::Error& e) { e.severity = 1; },
        "Warning DEMO/17;Description : Bad value;Operation : SHOW;Thread ID : 1"},
       {"severity 0", [](qv::Error& e) { e.severity = 0; },
@@ -47,28 +48,43 @@ TEST_F(MessageTest, ErrorTextFromTheMembers) {
          e.subSystem = Value();
          e.subCode = Value();
        },
-       "Error ????" "/????;Description : Bad value;Operation : SHOW;Thread ID : 1"},
+       "Error ????"
+       "/????;Description : Bad value;Operation : SHOW;Thread ID : 1"},
       {"subcode as text", [](qv::Error& e) { e.subCode = "17"; },
-       "Error DEMO/" "????;Description : Bad value;Operation : SHOW;Thread ID : 1"},
+       "Error DEMO/"
+       "????;Description : Bad value;Operation : SHOW;Thread ID : 1"},
       {"no description, no operation",
        [](qv::Error& e) {
          e.description = Value();
          e.operation = Value();
        },
        "Error DEMO/17;Thread ID : 1"},
-      {"file and thread", [](qv::Error& e) {
+      {"file and thread",
+       [](qv::Error& e) {
          e.fileName = "C:\\DATA\\CUST.DBF";
          e.thread = 12;
        },
-       "Error DEMO/17;Description : Bad value;File : C:\\DATA\\CUST.DBF;Operation : SHOW;Thread ID : 12"},
-      {"session details", [](qv::Error& e) { e.cargo = Value::array({Value(), 7, "disk full"}); },
+       "Error DEMO/17;Description : Bad value;File : C:\\DATA\\CUST.DBF;Operation : SHOW;Thread ID "
+       ": 12"},
+      {"session details",
+       [](qv::Error& e) {
+         e.cargo = Value::array({Value(), 7, "disk full"});
+       },
        "Error DEMO/17;Description : Bad value;Operation : SHOW;Thread ID : 1;disk full"},
       {"session details with a text cargo before",
-       [](qv::Error& e) { e.cargo = Value::array({"note", 7, "disk full"}); },
+       [](qv::Error& e) {
+         e.cargo = Value::array({"note", 7, "disk full"});
+       },
        "Error DEMO/17;Description : Bad value;Operation : SHOW;Thread ID : 1;note;disk full"},
-      {"cargo of two elements", [](qv::Error& e) { e.cargo = Value::array({"note", "disk full"}); },
+      {"cargo of two elements",
+       [](qv::Error& e) {
+         e.cargo = Value::array({"note", "disk full"});
+       },
        "Error DEMO/17;Description : Bad value;Operation : SHOW;Thread ID : 1"},
-      {"session message that is not text", [](qv::Error& e) { e.cargo = Value::array({"note", 7, 99}); },
+      {"session message that is not text",
+       [](qv::Error& e) {
+         e.cargo = Value::array({"note", 7, 99});
+       },
        "Error DEMO/17;Description : Bad value;Operation : SHOW;Thread ID : 1;note"},
       {"long session message",
        [](qv::Error& e) {
@@ -124,10 +140,20 @@ TEST_F(MessageTest, GuiDialogOutcomes) {
       {"both: Ignore", true, true, {kResultIgnore}, ari, ErrorOutcome::Default},
       {"both: Abort", true, true, {kResultAbort}, ari, ErrorOutcome::ExitWithLog},
       {"retry only: Retry", true, false, {kResultRetry}, rc, ErrorOutcome::Retry},
-      {"retry only: Cancel, Yes", true, false, {kResultCancel, kResultYes}, rc, ErrorOutcome::ExitWithLog},
+      {"retry only: Cancel, Yes",
+       true,
+       false,
+       {kResultCancel, kResultYes},
+       rc,
+       ErrorOutcome::ExitWithLog},
       {"retry only: Cancel, No", true, false, {kResultCancel, kResultNo}, rc, ErrorOutcome::Break},
       {"default only: OK", false, true, {kResultOk}, oc, ErrorOutcome::ExitWithLog},
-      {"default only: Cancel, No", false, true, {kResultCancel, kResultNo}, oc, ErrorOutcome::Break},
+      {"default only: Cancel, No",
+       false,
+       true,
+       {kResultCancel, kResultNo},
+       oc,
+       ErrorOutcome::Break},
       {"neither: OK", false, false, {kResultOk}, ok, ErrorOutcome::ExitWithLog},
   };
   for (const auto& c : cases) {
@@ -167,8 +193,8 @@ Icon iconShown() {
   cairo_surface_flush(s);
   int red = 0, yellow = 0, blue = 0;
   for (int row = 16; row < 48; ++row) {
-    const auto* line = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                              row * cairo_image_surface_get_stride(s));
+    const auto* line = reinterpret_cast<const std::uint32_t*>(
+        cairo_image_surface_get_data(s) + row * cairo_image_surface_get_stride(s));
     for (int col = 16; col < 48; ++col) {
       const int r = line[col] >> 16 & 255, g = line[col] >> 8 & 255, b = line[col] & 255;
       red += r > 180 && g < 40 && b < 40;
@@ -188,8 +214,9 @@ TEST_F(MessageTest, IconFollowsSeverity) {
     Icon icon;
     int iconCode;
   };
-  const Case cases[] = {{3, Icon::Stop, 16},        {2, Icon::Stop, 16},        {1, Icon::Exclamation, 48},
-                        {0, Icon::Information, 64}, {4, Icon::Information, 64}, {1.5, Icon::Information, 64}};
+  const Case cases[] = {{3, Icon::Stop, 16},        {2, Icon::Stop, 16},
+                        {1, Icon::Exclamation, 48}, {0, Icon::Information, 64},
+                        {4, Icon::Information, 64}, {1.5, Icon::Information, 64}};
   for (const auto& c : cases) {
     SCOPED_TRACE(c.severity);
     qv::clearShownBoxes();
@@ -241,11 +268,11 @@ TEST_F(MessageTest, GuiTextCarriesTheOsErrorAndTheCallStack) {
   respond({qv::box::kResultCancel, qv::box::kResultNo});
   qv::protectedBlock(CallsIt);
   ASSERT_FALSE(qv::shownBoxes().empty());
-  const std::string expected = "Error DEMO/3\rDescription : Cannot open\rThread ID : 1"
-                               "\rOperating system error : 5\r" +
-                               qv::DOSERRORMESSAGE(5) + "\rCalled from RaisesOsError(" +
-                               std::to_string(raiseLine) + ")\rCalled from CallsIt(" +
-                               std::to_string(callLine) + ")";
+  const std::string expected =
+      "Error DEMO/3\rDescription : Cannot open\rThread ID : 1"
+      "\rOperating system error : 5\r" +
+      qv::DOSERRORMESSAGE(5) + "\rCalled from RaisesOsError(" + std::to_string(raiseLine) +
+      ")\rCalled from CallsIt(" + std::to_string(callLine) + ")";
   EXPECT_EQ(qv::shownBoxes()[0].text, expected);
   EXPECT_FALSE(qv::DOSERRORMESSAGE(5).empty());
 }

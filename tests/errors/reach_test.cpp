@@ -3,10 +3,10 @@
 // and the line of the failing call; Break abandons that paint and the program goes on.
 #include <fstream>
 
-#include "platform/gui/detail.h"
 #include "colour/rgb.h"
 #include "controls/ShadowButton.h"
 #include "platform/gui/app.h"
+#include "platform/gui/detail.h"
 #include "platform/gui/window.h"
 #include "support.h"
 
@@ -41,20 +41,25 @@ class ReachTest : public ErrorsTest {
     cairo_surface_t* s = dialog.backBuffer();
     cairo_surface_flush(s);
     const qv::DeviceRect r = qv::WindowNode::of(w).deviceRect();
-    const auto* row = cairo_image_surface_get_data(s) + (r.y + r.h / 2) * cairo_image_surface_get_stride(s);
+    const auto* row =
+        cairo_image_surface_get_data(s) + (r.y + r.h / 2) * cairo_image_surface_get_stride(s);
     const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[r.x + r.w / 4];
     return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
   }
 };
 
 TEST_F(ReachTest, ErrorInAButtonsPaintNamesTheMethodAndLineAndBreakAbandonsThePaint) {
-  const int boxLine = sourceLine("controls/ShadowButton.cpp", "GRABOX(ps, Point{1, 2}, Point{s.w - 2, s.h - 2}, kGraOutlineFill, nRadius");
+  const int boxLine =
+      sourceLine("controls/ShadowButton.cpp",
+                 "GRABOX(ps, Point{1, 2}, Point{s.w - 2, s.h - 2}, kGraOutlineFill, nRadius");
   ASSERT_GT(boxLine, 0);
-  auto dialog = qv::New<qv::QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({200, 100}));
+  auto dialog =
+      qv::New<qv::QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({200, 100}));
   dialog->Create();
   auto area = dialog->DrawingArea();
   area->SetColorBG(qv::rgbColour(0, 0, 255));
-  auto button = qv::New<qv::ShadowButton>(area, nullptr, Value::array({10, 10}), Value::array({100, 40}));
+  auto button =
+      qv::New<qv::ShadowButton>(area, nullptr, Value::array({10, 10}), Value::array({100, 40}));
   button->ColorBG = qv::rgbColour(255, 255, 0);
   button->Create();
   qv::dispatchPending();
@@ -70,9 +75,11 @@ TEST_F(ReachTest, ErrorInAButtonsPaintNamesTheMethodAndLineAndBreakAbandonsThePa
 
   ASSERT_EQ(qv::shownBoxes().size(), 2u);
   const std::string& text = qv::shownBoxes()[0].text;
-  EXPECT_EQ(text,
-            "Error TEST/1\rDescription : Fault injected for a test\rOperation : GRABOX\rThread ID : 1"
-            "\rCalled from ShadowButton:Paint(" + std::to_string(boxLine) + ")");
+  EXPECT_EQ(
+      text,
+      "Error TEST/1\rDescription : Fault injected for a test\rOperation : GRABOX\rThread ID : 1"
+      "\rCalled from ShadowButton:Paint(" +
+          std::to_string(boxLine) + ")");
   EXPECT_EQ(qv::shownBoxes()[1].text, "Exit with LOG file");
   EXPECT_EQ(qv::ERRORLEVEL(), 0);
   // The break left the paint before the body: the drawing area shows through.

@@ -69,7 +69,9 @@ void ErrorsTest::TearDown() {
   fs::remove_all(dir_, ec);
 }
 
-void ErrorsTest::respond(std::vector<int> answers) { answers_.assign(answers.begin(), answers.end()); }
+void ErrorsTest::respond(std::vector<int> answers) {
+  answers_.assign(answers.begin(), answers.end());
+}
 
 int ErrorsTest::runProgram(const std::function<void()>& body) {
   qv::Roles roles;
@@ -81,7 +83,8 @@ int ErrorsTest::runProgram(const std::function<void()>& body) {
   return qv::startProgram(roles);
 }
 
-ChildResult runChild(const std::vector<std::string>& args, const std::string& input, const fs::path& cwd) {
+ChildResult runChild(const std::vector<std::string>& args, const std::string& input,
+                     const fs::path& cwd) {
   ChildResult result;
   // A child that ends before reading all its input must not kill the test with SIGPIPE.
   std::signal(SIGPIPE, SIG_IGN);

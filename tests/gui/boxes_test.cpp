@@ -37,7 +37,9 @@ TEST_F(GuiTest, EachButtonSetAnswersItsOwnCodes) {
   } cases[] = {
       {kOk, {"OK"}, {kResultOk}},
       {kOkCancel, {"OK", "Cancel"}, {kResultOk, kResultCancel}},
-      {kAbortRetryIgnore, {"Abort", "Retry", "Ignore"}, {kResultAbort, kResultRetry, kResultIgnore}},
+      {kAbortRetryIgnore,
+       {"Abort", "Retry", "Ignore"},
+       {kResultAbort, kResultRetry, kResultIgnore}},
       {kYesNo, {"Yes", "No"}, {kResultYes, kResultNo}},
       {kRetryCancel, {"Retry", "Cancel"}, {kResultRetry, kResultCancel}},
   };
@@ -104,8 +106,8 @@ TEST_F(GuiTest, KeyboardMovesBetweenButtonsAndAnswers) {
   for (const auto& c : cases) {
     int rounds = 0;
     setBoxResponder(typing(hb, c.keys, &rounds));
-    EXPECT_EQ(confirm(c.set).number(), c.result) << "set " << c.set << ", " << c.keys.size()
-                                                 << " keys";
+    EXPECT_EQ(confirm(c.set).number(), c.result)
+        << "set " << c.set << ", " << c.keys.size() << " keys";
     EXPECT_EQ(rounds, static_cast<int>(c.keys.size()));
   }
 }
@@ -115,8 +117,11 @@ TEST_F(GuiTest, TheCloseButtonCancelsWhereThereIsACancel) {
     int set;
     int result;  // 0: the close is ignored
   } cases[] = {
-      {kOk, kResultOk},         {kOkCancel, kResultCancel}, {kRetryCancel, kResultCancel},
-      {kAbortRetryIgnore, 0}, {kYesNo, 0},
+      {kOk, kResultOk},
+      {kOkCancel, kResultCancel},
+      {kRetryCancel, kResultCancel},
+      {kAbortRetryIgnore, 0},
+      {kYesNo, 0},
   };
   for (const auto& c : cases) {
     int rounds = 0;
@@ -210,8 +215,8 @@ TEST_F(GuiTest, TheBoxIsSizedToItsTextAndCentredOnItsOwner) {
   setBoxResponder([&](const BoxRecord&) {
     auto b = currentBoxWindow();
     sizes.push_back(b->CurrentSize());
-    centres.push_back({b->CurrentPos().x + b->CurrentSize().w / 2,
-                       b->CurrentPos().y + b->CurrentSize().h / 2});
+    centres.push_back(
+        {b->CurrentPos().x + b->CurrentSize().w / 2, b->CurrentPos().y + b->CurrentSize().h / 2});
     return 0;
   });
   CONFIRMBOX(owner, "one", "T", kOk, 0);
@@ -278,10 +283,9 @@ class TextAlertTest : public GuiTest {
     std::istringstream in(input);
     out.str("");
     setAlertStreams(&in, &out);
-    return static_cast<int>(
-        ALERT("Error BASE/1;Description : x",
-              Value::array({"Cancel", "Exit with LOG file", "Retry", "Ignore"}))
-            .number());
+    return static_cast<int>(ALERT("Error BASE/1;Description : x",
+                                  Value::array({"Cancel", "Exit with LOG file", "Retry", "Ignore"}))
+                                .number());
   }
   std::ostringstream out;
 };

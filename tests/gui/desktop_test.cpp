@@ -20,10 +20,10 @@ TEST_F(GuiTest, AWindowsPositionIsItsFramesLowerLeftCornerInTheWorkArea) {
     DeviceRect native;  // the client area asked of the backend, y down
   } cases[] = {
       {{0, 0, 1024, 768}, {0, 0}, {800, 600}, {0, 168, 800, 600}},
-      {{0, 0, 1024, 728}, {0, 0}, {800, 600}, {0, 128, 800, 600}},      // a panel at the bottom
+      {{0, 0, 1024, 728}, {0, 0}, {800, 600}, {0, 128, 800, 600}},  // a panel at the bottom
       {{0, 0, 1024, 728}, {10, 20}, {300, 200}, {10, 508, 300, 200}},
-      {{60, 30, 964, 738}, {0, 0}, {800, 600}, {60, 168, 800, 600}},    // panels left and top
-      {{0, 0, 1024, 728}, {0, 700}, {300, 200}, {0, 0, 300, 200}},      // kept below the top edge
+      {{60, 30, 964, 738}, {0, 0}, {800, 600}, {60, 168, 800, 600}},  // panels left and top
+      {{0, 0, 1024, 728}, {0, 700}, {300, 200}, {0, 0, 300, 200}},    // kept below the top edge
   };
   for (const auto& c : cases) {
     hb->setWorkArea(c.area);
@@ -31,8 +31,8 @@ TEST_F(GuiTest, AWindowsPositionIsItsFramesLowerLeftCornerInTheWorkArea) {
                             Value::array({c.size.w, c.size.h}));
     d->Create();
     ASSERT_NE(hb->info(*d), nullptr);
-    EXPECT_EQ(hb->info(*d)->screenRect, c.native) << c.pos.x << "," << c.pos.y << " in " << c.area.y << "+"
-                                                  << c.area.h;
+    EXPECT_EQ(hb->info(*d)->screenRect, c.native)
+        << c.pos.x << "," << c.pos.y << " in " << c.area.y << "+" << c.area.h;
     d->Destroy();
   }
 }
@@ -42,7 +42,8 @@ TEST_F(GuiTest, ABoxWithoutOwnerIsCentredOnTheWorkArea) {
   Point centre;
   setBoxResponder([&](const BoxRecord&) {
     auto b = currentBoxWindow();
-    centre = {b->CurrentPos().x + b->CurrentSize().w / 2, b->CurrentPos().y + b->CurrentSize().h / 2};
+    centre = {b->CurrentPos().x + b->CurrentSize().w / 2,
+              b->CurrentPos().y + b->CurrentSize().h / 2};
     return 0;
   });
   MSGBOX("x");
@@ -190,12 +191,16 @@ TEST_F(GuiTest, AHeldKeyDoesNotAnswerABoxOnlyAFreshPressDoes) {
     int rounds = 0;
     setBoxResponder([&](const BoxRecord&) {
       ++rounds;
-      if (rounds <= 2) hb->key(*currentBoxWindow(), k, /*repeat=*/true);
-      else if (rounds == 3) hb->key(*currentBoxWindow(), k);
-      else return kResultNo;  // not reached when the fresh press answered
+      if (rounds <= 2)
+        hb->key(*currentBoxWindow(), k, /*repeat=*/true);
+      else if (rounds == 3)
+        hb->key(*currentBoxWindow(), k);
+      else
+        return kResultNo;  // not reached when the fresh press answered
       return kKeepOpen;
     });
-    EXPECT_EQ(CONFIRMBOX(Value(), "x", "T", kOkCancel, 0).number(), k == key::kEnter ? kResultOk : kResultCancel);
+    EXPECT_EQ(CONFIRMBOX(Value(), "x", "T", kOkCancel, 0).number(),
+              k == key::kEnter ? kResultOk : kResultCancel);
     EXPECT_EQ(rounds, 3) << "key " << k;
   }
 }
@@ -286,7 +291,8 @@ TEST_F(EndTest, ASignalWhileABoxIsUpEndsTheBoxAndTheLoop) {
 }
 
 TEST_F(EndTest, ALostDisplayEndsTheProgramWithOne) {
-  const int code = run([&](QvpDialog&) { hb->setIdleHandler([] { requestEnd(EndRequest::DisplayLost); }); });
+  const int code =
+      run([&](QvpDialog&) { hb->setIdleHandler([] { requestEnd(EndRequest::DisplayLost); }); });
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(exitRan);
   hb->setIdleHandler({});

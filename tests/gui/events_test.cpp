@@ -72,10 +72,10 @@ TEST_F(RoutingTest, TheCaptureHolderGetsInputFromOutsideInItsOwnCoordinates) {
   p->captureOnDown = true;
   p->releaseOnUp = true;
   hb->buttonDown(*dlg, 30, 70);
-  hb->motion(*dlg, 5, 95);     // left of and below the probe
-  hb->motion(*dlg, 150, 20);   // right of and above it
+  hb->motion(*dlg, 5, 95);    // left of and below the probe
+  hb->motion(*dlg, 150, 20);  // right of and above it
   hb->buttonUp(*dlg, 150, 20);
-  hb->motion(*dlg, 150, 20);   // released: the drawing area's again
+  hb->motion(*dlg, 150, 20);  // released: the drawing area's again
   dispatchPending();
   auto calls = mouseCalls();
   ASSERT_EQ(calls.size(), 4u);
@@ -92,9 +92,9 @@ TEST_F(RoutingTest, TheCaptureHolderGetsInputFromOutsideInItsOwnCoordinates) {
 
 TEST_F(RoutingTest, AWindowPressedWithoutTheCaptureKeepsThePointerUntilTheRelease) {
   hb->buttonDown(*dlg, 30, 70);
-  hb->motion(*dlg, 150, 20);   // dragged off the probe, which holds no capture
+  hb->motion(*dlg, 150, 20);  // dragged off the probe, which holds no capture
   hb->buttonUp(*dlg, 150, 20);
-  hb->motion(*dlg, 150, 20);   // the button is up: the drawing area's again, not logged
+  hb->motion(*dlg, 150, 20);  // the button is up: the drawing area's again, not logged
   dispatchPending();
   auto calls = mouseCalls();
   ASSERT_EQ(calls.size(), 3u);

@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "platform/backend/headless.h"
-#include "platform/gui/detail.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/detail.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/error.h"
 

@@ -77,7 +77,8 @@ TEST_F(PartialRepaint, ATransparentWindowShowsItsParentThroughAtEveryRepaint) {
   a->squareColour = 0;
   a->InvalidateRect();
   drain();
-  EXPECT_EQ(pixelOf(*a, 0, 0), (Pixel{0, 0, 255})) << "the parent shows through where a draws nothing";
+  EXPECT_EQ(pixelOf(*a, 0, 0), (Pixel{0, 0, 255}))
+      << "the parent shows through where a draws nothing";
   EXPECT_EQ(pixelOf(*b, 0, 0), (Pixel{255, 255, 0})) << "b, partly over a, is drawn over it again";
 }
 
@@ -103,13 +104,13 @@ TEST_F(PartialRepaint, OddRectanglesRepaintWholeOrNothingAndNeverFail) {
   };
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
-      {Value::array({1, 2, 3}), 1},                        // not four numbers: whole
-      {Value::array({"x", 0, 1, 1}), 1},                   // not numbers: whole
-      {Value::array({0, 0, inf, 1}), 1},                   // not finite: whole
-      {Value("all"), 1},                                   // not an array: whole
-      {Value::array({500, 500, 600, 600}), 0},             // outside the window: nothing
-      {Value::array({20, 20, 20, 20}), 0},                 // empty: nothing
-      {Value::array({-1e300, -1e300, 1e300, 1e300}), 1},   // huge: clipped to the window
+      {Value::array({1, 2, 3}), 1},                       // not four numbers: whole
+      {Value::array({"x", 0, 1, 1}), 1},                  // not numbers: whole
+      {Value::array({0, 0, inf, 1}), 1},                  // not finite: whole
+      {Value("all"), 1},                                  // not an array: whole
+      {Value::array({500, 500, 600, 600}), 0},            // outside the window: nothing
+      {Value::array({20, 20, 20, 20}), 0},                // empty: nothing
+      {Value::array({-1e300, -1e300, 1e300, 1e300}), 1},  // huge: clipped to the window
   };
   for (const auto& k : cases) {
     d->paints = 0;

@@ -7,9 +7,9 @@
 #include <cstdlib>
 
 #include "gui_fixture.h"
-#include "sdl_pixels.h"
 #include "platform/backend/scale.h"
 #include "platform/backend/sdl.h"
+#include "sdl_pixels.h"
 
 namespace qv::testing {
 namespace {
@@ -34,7 +34,8 @@ TEST(DesktopScale, XftDpiOf144OrMoreAsksForScale2) {
 }
 
 TEST(DesktopScale, ScreenPositionsAreDividedBackToTheLogicalPixelTheyLieIn) {
-  const int cases[][3] = {{0, 2, 0}, {1, 2, 0}, {2, 2, 1}, {1599, 2, 799}, {-1, 2, -1}, {-2, 2, -1}, {-3, 2, -2}, {-5, 1, -5}, {7, 1, 7}};
+  const int cases[][3] = {{0, 2, 0},   {1, 2, 0},   {2, 2, 1},   {1599, 2, 799}, {-1, 2, -1},
+                          {-2, 2, -1}, {-3, 2, -2}, {-5, 1, -5}, {7, 1, 7}};
   for (const auto& c : cases) EXPECT_EQ(toLogical(c[0], c[1]), c[2]) << c[0] << " / " << c[1];
 }
 
@@ -108,7 +109,10 @@ TEST_F(GuiTest, AMessageBoxIsDrawnAtScale2AndAnsweredAtItsLogicalPosition) {
     EXPECT_EQ(cairo_image_surface_get_height(s), 2 * int(size.h));
     cairo_surface_flush(s);
     auto at = [&](int col, int row) {
-      return *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + row * cairo_image_surface_get_stride(s) + col * 4) & 0xFFFFFFu;
+      return *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                     row * cairo_image_surface_get_stride(s) +
+                                                     col * 4) &
+             0xFFFFFFu;
     };
     // The OK button (logical pixels) has the focus ring, two logical pixels wide: four
     // of the buffer's, then the button's face.

@@ -5,8 +5,8 @@
 #include <cstdlib>
 
 #include "gui_fixture.h"
-#include "sdl_pixels.h"
 #include "platform/backend/sdl.h"
+#include "sdl_pixels.h"
 
 namespace qv::testing {
 namespace {
@@ -85,10 +85,11 @@ TEST_F(SdlTest, SdlEventsBecomeInputOfTheirWindow) {
     Uint16 mod;
     int code;
   } keys[] = {
-      {SDLK_RETURN, 0, key::kEnter}, {SDLK_KP_ENTER, 0, key::kEnter}, {SDLK_ESCAPE, 0, key::kEscape},
-      {SDLK_TAB, 0, key::kTab},      {SDLK_TAB, KMOD_LSHIFT, key::kLeft}, {SDLK_LEFT, 0, key::kLeft},
-      {SDLK_RIGHT, 0, key::kRight},  {SDLK_UP, 0, key::kUp},          {SDLK_DOWN, 0, key::kDown},
-      {SDLK_a, 0, 'a'},
+      {SDLK_RETURN, 0, key::kEnter},       {SDLK_KP_ENTER, 0, key::kEnter},
+      {SDLK_ESCAPE, 0, key::kEscape},      {SDLK_TAB, 0, key::kTab},
+      {SDLK_TAB, KMOD_LSHIFT, key::kLeft}, {SDLK_LEFT, 0, key::kLeft},
+      {SDLK_RIGHT, 0, key::kRight},        {SDLK_UP, 0, key::kUp},
+      {SDLK_DOWN, 0, key::kDown},          {SDLK_a, 0, 'a'},
   };
   for (const auto& k : keys) {
     push(keyDown(k.sym, k.mod));
@@ -134,7 +135,8 @@ TEST_F(SdlTest, TheCloseButtonClosesItsWindowAndQuitDoesNotStandInForIt) {
 TEST_F(SdlTest, AFrameIsOneUpdateOfTheWindowSurfaceWithAllItsRectangles) {
   dispatchPending();
   auto a = New<QvpStatic>(dlg->DrawingArea(), nullptr, Value::array({0, 0}), Value::array({8, 8}));
-  auto b = New<QvpStatic>(dlg->DrawingArea(), nullptr, Value::array({40, 30}), Value::array({8, 8}));
+  auto b =
+      New<QvpStatic>(dlg->DrawingArea(), nullptr, Value::array({40, 30}), Value::array({8, 8}));
   a->Create();
   b->Create();
   dispatchPending();
@@ -169,7 +171,8 @@ TEST_F(SdlTest, LeavingTheWindowIsReportedOutsideIt) {
   ASSERT_EQ(got.size(), 1u);
   EXPECT_EQ(got[0].kind, InputEvent::Kind::Leave);
   EXPECT_EQ(got[0].window, dlg.get());
-  EXPECT_TRUE(got[0].x < 0 || got[0].y < 0 || got[0].x >= 64 || got[0].y >= 48) << got[0].x << "," << got[0].y;
+  EXPECT_TRUE(got[0].x < 0 || got[0].y < 0 || got[0].x >= 64 || got[0].y >= 48)
+      << got[0].x << "," << got[0].y;
   EXPECT_TRUE(sdl->reportsLeave());
 }
 

@@ -40,7 +40,8 @@ std::uint64_t hashOf(Window& w) {
   return h;
 }
 
-std::vector<std::uint64_t> play(const RepaintShortcuts& shortcuts, int scale, std::vector<std::string>* steps) {
+std::vector<std::uint64_t> play(const RepaintShortcuts& shortcuts, int scale,
+                                std::vector<std::string>* steps) {
   installHeadlessBackend(Size{1280, 1024}, scale);
   setRepaintShortcuts(shortcuts);
   auto dlg = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({160, 120}));
@@ -66,20 +67,37 @@ std::vector<std::uint64_t> play(const RepaintShortcuts& shortcuts, int scale, st
     auto& d = discs[static_cast<std::size_t>(pick(6))];
     std::string what;
     switch (pick(9)) {
-      case 0: d->InvalidateRect(), what = "invalidate"; break;
+      case 0:
+        d->InvalidateRect(), what = "invalidate";
+        break;
       case 1: {
         const int x = pick(60) - 10, y = pick(60) - 10;
         d->InvalidateRect(Value::array({x, y, x + pick(40), y + pick(40)}));
         what = "invalidate a part";
         break;
       }
-      case 2: da->InvalidateRect(Value::array({pick(160), pick(120), pick(160), pick(120)})), what = "area part"; break;
-      case 3: d->SetColorBG(pick(2) ? -255 : rgb(pick(256), pick(256), pick(256))), what = "background"; break;
-      case 4: d->SetSize(Size{double(10 + pick(60)), double(10 + pick(50))}), what = "size"; break;
-      case 5: d->SetPos(Point{double(pick(120) - 10), double(pick(90) - 10)}), what = "position"; break;
-      case 6: d->red = pick(10) / 10.0, d->Paint(), what = "direct paint"; break;
-      case 7: pick(2) ? d->Hide() : d->Show(), what = "hide or show"; break;
-      default: d->red = pick(10) / 10.0, d->InvalidateRect(), da->InvalidateRect(), what = "both"; break;
+      case 2:
+        da->InvalidateRect(Value::array({pick(160), pick(120), pick(160), pick(120)})),
+            what = "area part";
+        break;
+      case 3:
+        d->SetColorBG(pick(2) ? -255 : rgb(pick(256), pick(256), pick(256))), what = "background";
+        break;
+      case 4:
+        d->SetSize(Size{double(10 + pick(60)), double(10 + pick(50))}), what = "size";
+        break;
+      case 5:
+        d->SetPos(Point{double(pick(120) - 10), double(pick(90) - 10)}), what = "position";
+        break;
+      case 6:
+        d->red = pick(10) / 10.0, d->Paint(), what = "direct paint";
+        break;
+      case 7:
+        pick(2) ? d->Hide() : d->Show(), what = "hide or show";
+        break;
+      default:
+        d->red = pick(10) / 10.0, d->InvalidateRect(), da->InvalidateRect(), what = "both";
+        break;
     }
     if (steps) steps->push_back(what);
     drain();
@@ -98,17 +116,20 @@ TEST_F(GuiTest, ShortcutsLeaveTheLiteralRepaintsPicturesAfterEveryChange) {
     std::vector<std::string> steps;
     const auto literal = play(RepaintShortcuts::none(), scale, &steps);
     // Each shortcut that these windows meet alone (they draw no text), then all together.
-    const RepaintShortcuts runs[] = {
-        {true, false, false, false, false}, {false, true, false, false, false}, {false, false, true, false, false},
-        {false, false, false, true, false}, {}};
+    const RepaintShortcuts runs[] = {{true, false, false, false, false},
+                                     {false, true, false, false, false},
+                                     {false, false, true, false, false},
+                                     {false, false, false, true, false},
+                                     {}};
     for (const auto& r : runs) {
       SCOPED_TRACE(std::string("geometry ") + (r.cacheGeometry ? "kept" : "afresh") + ", context " +
-                   (r.reuseDrawingContext ? "kept" : "afresh") + ", paint once " + (r.paintOnce ? "on" : "off") +
-                   ", shapes " + (r.cacheShapes ? "kept" : "drawn"));
+                   (r.reuseDrawingContext ? "kept" : "afresh") + ", paint once " +
+                   (r.paintOnce ? "on" : "off") + ", shapes " + (r.cacheShapes ? "kept" : "drawn"));
       const auto fast = play(r, scale, nullptr);
       ASSERT_EQ(literal.size(), fast.size());
       for (std::size_t i = 0; i < literal.size(); ++i)
-        ASSERT_EQ(literal[i], fast[i]) << "the pictures differ after step " << i << " (" << steps[i] << ")";
+        ASSERT_EQ(literal[i], fast[i])
+            << "the pictures differ after step " << i << " (" << steps[i] << ")";
     }
   }
 }

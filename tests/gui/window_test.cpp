@@ -239,7 +239,8 @@ TEST_F(GuiTest, OnlyChangedRectanglesArePresentedAllOfAFrameInOneCall) {
   dispatchPending();
   ASSERT_EQ(hb->presented().size(), 1u) << "two changed places, one present";
   EXPECT_EQ(hb->presented()[0].window, dlg.get());
-  EXPECT_EQ(hb->presented()[0].rects, (std::vector<DeviceRect>{WindowNode::of(*p).deviceRect(), WindowNode::of(*q).deviceRect()}));
+  EXPECT_EQ(hb->presented()[0].rects, (std::vector<DeviceRect>{WindowNode::of(*p).deviceRect(),
+                                                               WindowNode::of(*q).deviceRect()}));
 }
 
 TEST_F(GuiTest, ResizingADialogRemakesItsBufferAndDrawingArea) {

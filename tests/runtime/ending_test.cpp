@@ -33,7 +33,8 @@ TEST_F(EndRequests, EachTerminationSignalEndsTheProgramThroughItsExitProceduresW
     EXPECT_TRUE(woken) << "signal " << sig << ": the wait's descriptor stayed quiet";
     EXPECT_TRUE(exitRan) << "signal " << sig;
     EXPECT_FALSE(afterHonour) << "signal " << sig << ": the loop went on";
-    EXPECT_EQ(endRequested(), EndRequest::NotAsked) << "the request is forgotten when the program has ended";
+    EXPECT_EQ(endRequested(), EndRequest::NotAsked)
+        << "the request is forgotten when the program has ended";
     EXPECT_FALSE(wakeReadable());
   }
 }
@@ -76,7 +77,8 @@ TEST_F(EndRequests, NoRequestNoEndAndTheHandlersGoWithTheProgram) {
 }
 
 TEST_F(EndRequests, ASignalIgnoredWhenTheProgramStartsStaysIgnored) {
-  struct sigaction ignore {}, previous {};
+  struct sigaction ignore {
+  }, previous{};
   ignore.sa_handler = SIG_IGN;
   ::sigaction(SIGHUP, &ignore, &previous);
   EndRequest seen = EndRequest::Signal;

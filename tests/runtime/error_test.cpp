@@ -165,8 +165,9 @@ TEST_F(ErrorProtocol, BreakFromTheCallbackLandsInTheInnermostProtectedBlock) {
 
 TEST_F(ErrorProtocol, BreakInARecoveryPartGoesToTheEnclosingBlock) {
   Value got;
-  protectedBlock([] { protectedBlock([] { BREAK(Value(1)); }, [](const Value&) { _BREAK(Value(2)); }); },
-                 [&](const Value& v) { got = v; });
+  protectedBlock(
+      [] { protectedBlock([] { BREAK(Value(1)); }, [](const Value&) { _BREAK(Value(2)); }); },
+      [&](const Value& v) { got = v; });
   EXPECT_EQ(got.number(), 2);
   EXPECT_EQ(protectedDepth(), 0);
 }

@@ -45,7 +45,8 @@ TEST_F(SettingsTest, SwitchesTakeOnOffAndLogicalsAndReturnThePreviousValue) {
     bool readBack;
   } cases[] = {{Value("OFF"), false}, {Value("on"), true},   {Value(" Off "), false},
                {Value(true), true},   {Value(false), false}, {Value("ON"), true}};
-  for (int n : {setting::kConsole, setting::kAlternate, setting::kExtra, setting::kPrinter, setting::kEpoch}) {
+  for (int n : {setting::kConsole, setting::kAlternate, setting::kExtra, setting::kPrinter,
+                setting::kEpoch}) {
     for (const auto& c : cases) {
       Value before = SET(n);
       Value previous = SET(n, c.in);
@@ -186,7 +187,8 @@ TEST_F(AlternateFile, ANameThatCannotBeOpenedRaisesACreateError) {
 TEST_F(AlternateFile, AReadOnlyDirectoryRefusesANewFile) {
   if (::geteuid() == 0) GTEST_SKIP() << "root can write anywhere";
   fs::create_directory(path("ro"));
-  fs::permissions(path("ro"), fs::perms::owner_read | fs::perms::owner_exec, fs::perm_options::replace);
+  fs::permissions(path("ro"), fs::perms::owner_read | fs::perms::owner_exec,
+                  fs::perm_options::replace);
   ErrorRecorder rec;
   SET(setting::kAlternateFile, Value(path("ro/x")), Value(false));
   ASSERT_EQ(rec.errors.size(), 1u);
@@ -233,7 +235,8 @@ TEST_F(AlternateFile, AFailedWriteIsAWriteErrorAndRetryWritesTheRest) {
 
 TEST_F(AlternateFile, ABreakingCallbackLeavesSettingsConsistent) {
   ERRORBLOCK(Value::callback([](std::vector<Value>& a) -> Value { BREAK(a[0]); }));
-  bool ok = protectedBlock([&] { SET(setting::kAlternateFile, Value(path("none/x")), Value(false)); });
+  bool ok =
+      protectedBlock([&] { SET(setting::kAlternateFile, Value(path("none/x")), Value(false)); });
   EXPECT_FALSE(ok);
   EXPECT_EQ(SET(setting::kAlternateFile).text(), "");
 }

@@ -21,7 +21,8 @@ std::vector<Level> levelsFromHere(CallSite where = CallSite()) {
   // calls of PROCNAME and PROCLINE move the caller's line to lines of this file, so the
   // caller's line is the one it had when it called here.
   const int callerLine = where.line();
-  for (int level = 0; !PROCNAME(level).empty(); ++level) seen.emplace_back(PROCNAME(level), PROCLINE(level));
+  for (int level = 0; !PROCNAME(level).empty(); ++level)
+    seen.emplace_back(PROCNAME(level), PROCLINE(level));
   if (!seen.empty()) seen[0].second = callerLine;
   return seen;
 }
@@ -221,7 +222,8 @@ TEST_F(StartProgram, RunsTheRolesErrorSystemFirstMainLastThenTheExitProcedures) 
                 addExitProcedure([&] { order.push_back("exit"); });
               }};
   EXPECT_EQ(startProgram(roles), 0);
-  EXPECT_EQ(order, (std::vector<std::string>{"errorSys", "dbeSys", "appSys", "register", "main", "exit"}));
+  EXPECT_EQ(order,
+            (std::vector<std::string>{"errorSys", "dbeSys", "appSys", "register", "main", "exit"}));
   runExitProcedures();  // once only
   EXPECT_EQ(order.size(), 6u);
 }
@@ -345,7 +347,8 @@ using Database = RuntimeTest;
 
 TEST_F(Database, EnginesLoadByKnownNameAndBuildFromTwoLoadedOnes) {
   EXPECT_FALSE(DBEBUILD("DBFNTX", "DBFDBE", "NTXDBE"));  // nothing loaded yet
-  for (const char* name : {"DBFDBE", "NTXDBE", "DELDBE", "sdfdbe"}) EXPECT_TRUE(DBELOAD(name, true)) << name;
+  for (const char* name : {"DBFDBE", "NTXDBE", "DELDBE", "sdfdbe"})
+    EXPECT_TRUE(DBELOAD(name, true)) << name;
   EXPECT_FALSE(DBELOAD("FOXDBE", true));
   EXPECT_FALSE(DBELOAD("", false));
   EXPECT_TRUE(dbeIsLoaded("SDFDBE"));
@@ -370,7 +373,8 @@ TEST_F(Database, AnEngineMadeToFailBreaksTheBuildThatNeedsIt) {
 class ScriptedArea : public WorkArea {
   QV_CLASS(ScriptedArea, WorkArea)
  public:
-  explicit ScriptedArea(std::string n, std::vector<std::string>* log) : name(std::move(n)), log_(log) {}
+  explicit ScriptedArea(std::string n, std::vector<std::string>* log)
+      : name(std::move(n)), log_(log) {}
   bool commit() override { return record("commit", commitOk); }
   bool close() override { return record("close", closeOk); }
   bool rollback() override { return record("rollback", true); }
@@ -469,7 +473,8 @@ TEST_F(Database, TheExitRoutinesPatternCommitsOrRollsBackEachArea) {
         });
   }
   ERRORBLOCK(saved);
-  EXPECT_EQ(log, (std::vector<std::string>{"a commit", "a rollback", "a close", "b commit", "b close"}));
+  EXPECT_EQ(log,
+            (std::vector<std::string>{"a commit", "a rollback", "a close", "b commit", "b close"}));
   EXPECT_EQ(WORKSPACELIST().length(), 0u);
 }
 

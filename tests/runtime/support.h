@@ -37,7 +37,8 @@ class ErrorRecorder {
 };
 
 // Roles with only the routines a test needs.
-inline Roles programOf(Routine main, std::function<void()> registerExit = {}, Routine errorSys = {}) {
+inline Roles programOf(Routine main, std::function<void()> registerExit = {},
+                       Routine errorSys = {}) {
   Roles r;
   r.main = std::move(main);
   r.registerExit = std::move(registerExit);
@@ -52,7 +53,8 @@ class RuntimeTest : public ::testing::Test {
     reset();
     ERRORBLOCK(Value::callback([](std::vector<Value>& args) {
       auto e = args.empty() ? nullptr : args[0].as<Error>();
-      ADD_FAILURE() << "unexpected runtime error: " << (e ? VAR2CHAR(e->description) + " in " + VAR2CHAR(e->operation) : "?");
+      ADD_FAILURE() << "unexpected runtime error: "
+                    << (e ? VAR2CHAR(e->description) + " in " + VAR2CHAR(e->operation) : "?");
       return Value(false);
     }));
   }

@@ -25,11 +25,11 @@ TEST_F(TextFunctions, StrFormatsRightAlignedWithWidthAndDecimals) {
       {Value(0), {}, {}, "         0"},
       {Value(12), Value(5), Value(2), "12.00"},
       {Value(3.14159), Value(8), Value(2), "    3.14"},
-      {Value(2.5), Value(3), {}, "  3"},     // a width alone rounds to a whole number
-      {Value(-2.5), Value(3), {}, " -3"},    // half away from zero, both signs
+      {Value(2.5), Value(3), {}, "  3"},   // a width alone rounds to a whole number
+      {Value(-2.5), Value(3), {}, " -3"},  // half away from zero, both signs
       {Value(0.125), Value(6), Value(2), "  0.13"},
       {Value(-0.0001), Value(5), Value(2), " 0.00"},  // no "-0.00"
-      {Value(0.5), {}, {}, "         0.5"},  // default decimals: as many as needed
+      {Value(0.5), {}, {}, "         0.5"},           // default decimals: as many as needed
       {Value(1.0 / 3), {}, {}, "         0.333333333"},
       {Value(12345), Value(3), {}, "***"},
       {Value(1e12), {}, {}, "**********"},
@@ -88,7 +88,8 @@ TEST_F(TextFunctions, BadArgumentsRaiseArgumentErrorsAndReturnTheDefault) {
       {"MLCOUNT", [] { return MLCOUNT(Value("abc"), Value(0)); }, Value(0)},
       {"MLCOUNT", [] { return MLCOUNT(Value("abc"), Value(1e9)); }, Value(0)},
       {"MEMOLINE", [] { return MEMOLINE(Value("abc"), Value(-5)); }, Value("")},
-      {"MEMOLINE", [] { return MEMOLINE(Value("abc"), Value(10), Value(1), Value(), Value(1)); }, Value("")},
+      {"MEMOLINE", [] { return MEMOLINE(Value("abc"), Value(10), Value(1), Value(), Value(1)); },
+       Value("")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.op);
@@ -173,10 +174,18 @@ TEST_F(TextFunctions, ValtypeEmptyLen) {
   struct Case {
     Value v;
     bool empty;
-  } cases[] = {{Value(), true},          {Value(0), true},         {Value(0.1), false},
-               {Value(""), true},        {Value(" \t\r\n"), true}, {Value(" x "), false},
-               {Value(false), true},     {Value(true), false},     {Value(Date{}), true},
-               {Value(Date{1}), false},  {Value::array({}), true}, {Value::array({Value()}), false},
+  } cases[] = {{Value(), true},
+               {Value(0), true},
+               {Value(0.1), false},
+               {Value(""), true},
+               {Value(" \t\r\n"), true},
+               {Value(" x "), false},
+               {Value(false), true},
+               {Value(true), false},
+               {Value(Date{}), true},
+               {Value(Date{1}), false},
+               {Value::array({}), true},
+               {Value::array({Value()}), false},
                {Value(std::make_shared<Object>()), false}};
   for (const auto& c : cases) EXPECT_EQ(EMPTY(c.v), c.empty) << displayForm(c.v);
   EXPECT_EQ(LEN(Value("abc")).number(), 3);
@@ -206,7 +215,8 @@ TEST_F(TextFunctions, ArrayAndAscan) {
   EXPECT_EQ(ASCAN(list, Value(6)).number(), 0);
   EXPECT_EQ(ASCAN(list, Value(5), Value(99)).number(), 0);
   EXPECT_EQ(ASCAN(list, Value(5), Value(-4)).number(), 2);
-  Value pred = Value::callback([](std::vector<Value>& args) { return Value(args[0].isText() && args[0].text() == "beta"); });
+  Value pred = Value::callback(
+      [](std::vector<Value>& args) { return Value(args[0].isText() && args[0].text() == "beta"); });
   EXPECT_EQ(ASCAN(list, pred).number(), 3);
 }
 
@@ -296,7 +306,8 @@ TEST_F(TextFunctions, DateAndTimeAreNow) {
 std::vector<std::string> memoLines(const std::string& text, int width, Value wrap = Value(true)) {
   std::vector<std::string> lines;
   int n = static_cast<int>(MLCOUNT(Value(text), Value(width), Value(), wrap).number());
-  for (int i = 1; i <= n; ++i) lines.push_back(RTRIM(MEMOLINE(Value(text), Value(width), Value(i), Value(), wrap)).text());
+  for (int i = 1; i <= n; ++i)
+    lines.push_back(RTRIM(MEMOLINE(Value(text), Value(width), Value(i), Value(), wrap)).text());
   return lines;
 }
 
@@ -323,7 +334,7 @@ TEST_F(TextFunctions, MemoWrappingCases) {
       {"short", 10, {"short"}},
       {"exactly10!", 10, {"exactly10!"}},
       {"one two three", 7, {"one two", "three"}},
-      {"one    two", 5, {"one", "two"}},  // blanks at the wrap are dropped
+      {"one    two", 5, {"one", "two"}},              // blanks at the wrap are dropped
       {"abcdefghijkl", 5, {"abcde", "fghij", "kl"}},  // a word longer than the line is cut
       {"ab abcdefghij", 5, {"ab", "abcde", "fghij"}},
       {"a\nb", 10, {"a", "b"}},
@@ -333,7 +344,9 @@ TEST_F(TextFunctions, MemoWrappingCases) {
       {"\n", 10, {""}},
       {"\tx", 10, {"    x"}},
       {std::string("a\0b c", 5), 3, {std::string("a\0b", 3), "c"}},
-      {"\xc3\xa9\xc3\xa9\xc3\xa9", 3, {"\xc3\xa9", "\xc3\xa9", "\xc3\xa9"}},  // no cut inside a character
+      {"\xc3\xa9\xc3\xa9\xc3\xa9",
+       3,
+       {"\xc3\xa9", "\xc3\xa9", "\xc3\xa9"}},  // no cut inside a character
       {"\xff\xfe\xfd\xfc", 2, {"\xff\xfe", "\xfd\xfc"}},
   };
   for (const auto& c : cases) {
@@ -343,7 +356,8 @@ TEST_F(TextFunctions, MemoWrappingCases) {
 }
 
 TEST_F(TextFunctions, MemoWithoutWordWrapCutsAtTheWidth) {
-  EXPECT_EQ(memoLines("one two three", 5, Value(false)), (std::vector<std::string>{"one t", "wo th", "ree"}));
+  EXPECT_EQ(memoLines("one two three", 5, Value(false)),
+            (std::vector<std::string>{"one t", "wo th", "ree"}));
 }
 
 TEST_F(TextFunctions, MemoLineOutsideTheTextIsEmpty) {
@@ -361,7 +375,8 @@ TEST_F(TextFunctions, EveryMemoLineFitsTheWidth) {
     text += r < 3 ? ' ' : r == 3 ? '\n' : static_cast<char>('a' + r);
   }
   for (int width : {1, 2, 7, 50, 79}) {
-    for (const auto& line : memoLines(text, width)) EXPECT_LE(line.size(), static_cast<std::size_t>(width));
+    for (const auto& line : memoLines(text, width))
+      EXPECT_LE(line.size(), static_cast<std::size_t>(width));
   }
 }
 

@@ -40,7 +40,9 @@ struct Level {
   int line = 0;
   bool operator==(const Level&) const = default;
 };
-std::ostream& operator<<(std::ostream& os, const Level& l) { return os << l.name << "(" << l.line << ")"; }
+std::ostream& operator<<(std::ostream& os, const Level& l) {
+  return os << l.name << "(" << l.line << ")";
+}
 
 // The levels from `first` outward, as PROCNAME and PROCLINE give them; the end is checked.
 std::vector<Level> levelsFrom(int first) {
@@ -57,14 +59,17 @@ std::vector<std::string> calledFrom(const std::string& text, char separator) {
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = text.find(separator, start);
-    const std::string line = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    const std::string line =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (line.rfind("Called from ", 0) == 0) out.push_back(line);
     if (end == std::string::npos) return out;
     start = end + 1;
   }
 }
 
-bool isInjected(const BoxRecord& box) { return box.text.find("Fault injected for a test") != std::string::npos; }
+bool isInjected(const BoxRecord& box) {
+  return box.text.find("Fault injected for a test") != std::string::npos;
+}
 
 class RealCallStack : public ::testing::Test {
  protected:
@@ -73,8 +78,12 @@ class RealCallStack : public ::testing::Test {
     setBoxResponder({});
     resetGuiForTesting();
   }
-  static int mainLine() { return sourceLine("shell/Main.cpp", "target->handleEvent(nEvent, mp1, mp2);"); }
-  static int lbUpCallLine() { return sourceLine("controls/ActiveText.cpp", "callback.call(args);"); }
+  static int mainLine() {
+    return sourceLine("shell/Main.cpp", "target->handleEvent(nEvent, mp1, mp2);");
+  }
+  static int lbUpCallLine() {
+    return sourceLine("controls/ActiveText.cpp", "callback.call(args);");
+  }
 };
 
 // From inside the colour caption's Paint, run by the colour step that a click on the
@@ -97,8 +106,10 @@ TEST_F(RealCallStack, LevelsFromInsideAControlMethodCalledFromTheEventLoop) {
       {"error callback of ErrorSys", seen.size() < 2 ? 0 : seen[1].line},
       {"ShadowText:Paint", sourceLine("controls/ShadowText.cpp", "if (d != 0) GRASTRINGAT(")},
       {"ShadowText:repaint", sourceLine("controls/ShadowText.cpp", "if (!isDestroyed()) Paint();")},
-      {"ShadowText:SetCaption", sourceLine("controls/ShadowText.cpp", "repaint();", "ShadowText::SetCaption(")},
-      {"colour step callback of buildGallery", sourceLine("shell/Gallery.cpp", "s.oSay->SetCaption(")},
+      {"ShadowText:SetCaption",
+       sourceLine("controls/ShadowText.cpp", "repaint();", "ShadowText::SetCaption(")},
+      {"colour step callback of buildGallery",
+       sourceLine("shell/Gallery.cpp", "s.oSay->SetCaption(")},
       {"ActiveText:lbUp", lbUpCallLine()},
       {"Main", mainLine()},
   };
@@ -116,13 +127,18 @@ TEST_F(RealCallStack, DialogAndLogNameTheControlMethodAndItsCallersLineByLine) {
     const char* click;  // the control clicked, or none
     std::vector<std::string> stack;
   };
-  const std::string boxLine =
-      std::to_string(sourceLine("controls/ShadowButton.cpp", "GRABOX(ps, Point{1, 2}, Point{s.w - 2, s.h - 2}, kGraOutlineFill, nRadius"));
+  const std::string boxLine = std::to_string(
+      sourceLine("controls/ShadowButton.cpp",
+                 "GRABOX(ps, Point{1, 2}, Point{s.w - 2, s.h - 2}, kGraOutlineFill, nRadius"));
   const std::string main = "Called from Main(" + std::to_string(mainLine()) + ")";
   const Case cases[] = {
-      {"a ShadowButton's Paint", {"ShadowButton:Paint", "GRABOX", ""}, nullptr,
+      {"a ShadowButton's Paint",
+       {"ShadowButton:Paint", "GRABOX", ""},
+       nullptr,
        {"Called from ShadowButton:Paint(" + boxLine + ")", main}},
-      {"an lbUp that runs Activate", {"ActiveText:lbUp", "call", ""}, "Color",
+      {"an lbUp that runs Activate",
+       {"ActiveText:lbUp", "call", ""},
+       "Color",
        {"Called from ActiveText:lbUp(" + std::to_string(lbUpCallLine()) + ")", main}},
   };
   for (const Case& c : cases) {
@@ -176,11 +192,14 @@ TEST_F(RealCallStack, EveryControlGetsItsFontAfterCreateAndTheButtonsTheirCallba
     if (PROCNAME(3) == "buildGallery") {
       std::shared_ptr<QvpDrawingArea> area;
       for (const WindowPtr& w : topLevelWindows())
-        if (auto d = std::dynamic_pointer_cast<QvpDialog>(w); d && d->title == "A Test In Normal Qv") area = d->DrawingArea();
+        if (auto d = std::dynamic_pointer_cast<QvpDialog>(w);
+            d && d->title == "A Test In Normal Qv")
+          area = d->DrawingArea();
       EXPECT_TRUE(area);
       if (area) {
         const auto children = area->ChildList();
-        auto active = children.empty() ? nullptr : std::dynamic_pointer_cast<ActiveText>(children.back());
+        auto active =
+            children.empty() ? nullptr : std::dynamic_pointer_cast<ActiveText>(children.back());
         seen.push_back({children.size(), active && active->Activate.isCallback()});
       }
     }
@@ -189,9 +208,15 @@ TEST_F(RealCallStack, EveryControlGetsItsFontAfterCreateAndTheButtonsTheirCallba
   });
   injectFaultForTesting(plan);
   run.check([](GalleryRun& r) {
-    const char* fonts[] = {"16.Arial",      "16.Arial",           "16.Arial",           "16.Arial",
-                           "16.Arial",      "24.Times New Roman Bold Italic", "16.Arial Bold",
-                           "18.Arial Bold Italic", "18.Arial Bold Italic"};
+    const char* fonts[] = {"16.Arial",
+                           "16.Arial",
+                           "16.Arial",
+                           "16.Arial",
+                           "16.Arial",
+                           "24.Times New Roman Bold Italic",
+                           "16.Arial Bold",
+                           "18.Arial Bold Italic",
+                           "18.Arial Bold Italic"};
     const auto controls = r.controls();
     ASSERT_EQ(controls.size(), 9u);
     for (std::size_t i = 0; i < 9; ++i) {
@@ -202,8 +227,11 @@ TEST_F(RealCallStack, EveryControlGetsItsFontAfterCreateAndTheButtonsTheirCallba
     // In the end the two texts that answer a click and the three buttons have callbacks,
     // the buttons one and the same.
     for (std::size_t i : {2u, 3u, 6u, 7u, 8u})
-      EXPECT_TRUE(std::dynamic_pointer_cast<ActiveText>(controls[i])->Activate.isCallback()) << i + 1;
-    auto step = [&](std::size_t i) { return std::dynamic_pointer_cast<ActiveText>(controls[i])->Activate.callbackPtr(); };
+      EXPECT_TRUE(std::dynamic_pointer_cast<ActiveText>(controls[i])->Activate.isCallback())
+          << i + 1;
+    auto step = [&](std::size_t i) {
+      return std::dynamic_pointer_cast<ActiveText>(controls[i])->Activate.callbackPtr();
+    };
     EXPECT_EQ(step(6), step(7));
     EXPECT_EQ(step(7), step(8));
   });

@@ -2,9 +2,9 @@
 // that holds the file in each layout, shows the picture in the "From Name" button. A file
 // that cannot be read (a FIFO, a link to a device, a broken file) leaves the button
 // without a picture, shows no box, and the program still ends.
-#include <gtest/gtest.h>
 #include <cairo.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -38,7 +38,8 @@ constexpr Point2 kBackground{450, 300};
 class Folder {
  public:
   Folder() {
-    dir_ = fs::temp_directory_path() / ("files-bmp-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    dir_ = fs::temp_directory_path() /
+           ("files-bmp-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::create_directories(dir_);
   }
   ~Folder() {
@@ -61,7 +62,7 @@ struct Shot {
     cairo_surface_t* s = image.get();
     cairo_surface_flush(s);
     return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                   p.y * cairo_image_surface_get_stride(s))[p.x] |
+                                                  p.y * cairo_image_surface_get_stride(s))[p.x] |
            0xff000000u;
   }
 };
@@ -93,8 +94,8 @@ Shot runGallery(const fs::path& dir) {
   std::ifstream in(out);
   shot.output.assign(std::istreambuf_iterator<char>(in), {});
   cairo_surface_t* png = cairo_image_surface_create_from_png((dir / "shot.png").c_str());
-  if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS && cairo_image_surface_get_width(png) == 800 &&
-      cairo_image_surface_get_height(png) == 600)
+  if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS &&
+      cairo_image_surface_get_width(png) == 800 && cairo_image_surface_get_height(png) == 600)
     shot.image.reset(png, cairo_surface_destroy);
   else
     cairo_surface_destroy(png);
@@ -139,7 +140,8 @@ std::vector<ShotCase> shotCases() {
     if (l.colour == kGreyAlpha) right.a = 128;
     if (l.colour == kRgbAlpha || (l.colour == kPalette && l.transparency)) right = halfBlue;
     if (l.transparency && (l.colour == kGrey || l.colour == kRgb)) right.a = 0;  // the tRNS colour
-    out.push_back({std::string("PNG ") + c.name, left, right, pngFile(l, halves(200, 100, left, right))});
+    out.push_back(
+        {std::string("PNG ") + c.name, left, right, pngFile(l, halves(200, 100, left, right))});
   }
   return out;
 }
@@ -149,15 +151,18 @@ TEST(FilesBmp, EveryLayoutShowsInTheFromNameButton) {
     SCOPED_TRACE(c.name);
     Folder folder;
     std::ofstream(folder.path() / "Files.bmp", std::ios::binary)
-        .write(reinterpret_cast<const char*>(c.bytes.data()), static_cast<std::streamsize>(c.bytes.size()));
+        .write(reinterpret_cast<const char*>(c.bytes.data()),
+               static_cast<std::streamsize>(c.bytes.size()));
     const Shot shot = runGallery(folder.path());
     ASSERT_TRUE(shot.ended);
     ASSERT_EQ(shot.exitCode, 0);
     ASSERT_TRUE(shot.image) << "no screenshot";
     EXPECT_EQ(shot.output.find("box:"), std::string::npos) << shot.output;
     const std::uint32_t behind = shot.pixel(kBackground);
-    for (Point2 p : kLeftHalf) EXPECT_TRUE(near(shot.pixel(p), over(c.left, behind))) << "left " << p.x << "," << p.y;
-    for (Point2 p : kRightHalf) EXPECT_TRUE(near(shot.pixel(p), over(c.right, behind))) << "right " << p.x << "," << p.y;
+    for (Point2 p : kLeftHalf)
+      EXPECT_TRUE(near(shot.pixel(p), over(c.left, behind))) << "left " << p.x << "," << p.y;
+    for (Point2 p : kRightHalf)
+      EXPECT_TRUE(near(shot.pixel(p), over(c.right, behind))) << "right " << p.x << "," << p.y;
   }
 }
 
@@ -172,15 +177,21 @@ TEST(FilesBmp, WhatCannotBeReadLeavesTheButtonEmptyAndSaysNothing) {
   } cases[] = {
       {"a FIFO", [](const fs::path& f) { ASSERT_EQ(::mkfifo(f.c_str(), 0600), 0); }, false},
       {"a link to /dev/zero", [](const fs::path& f) { fs::create_symlink("/dev/zero", f); }, false},
-      {"a file cut short", [&](const fs::path& f) {
-         std::ofstream(f, std::ios::binary).write(reinterpret_cast<const char*>(picture.data()), 40000);
-       }, false},
-      {"a link to a picture", [&](const fs::path& f) {
+      {"a file cut short",
+       [&](const fs::path& f) {
+         std::ofstream(f, std::ios::binary)
+             .write(reinterpret_cast<const char*>(picture.data()), 40000);
+       },
+       false},
+      {"a link to a picture",
+       [&](const fs::path& f) {
          const fs::path target = f.parent_path() / "elsewhere.bmp";
          std::ofstream(target, std::ios::binary)
-             .write(reinterpret_cast<const char*>(picture.data()), static_cast<std::streamsize>(picture.size()));
+             .write(reinterpret_cast<const char*>(picture.data()),
+                    static_cast<std::streamsize>(picture.size()));
          fs::create_symlink(target, f);
-       }, true},
+       },
+       true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);

@@ -11,12 +11,12 @@
 #include <vector>
 
 #include "colour/rgb.h"
-#include "errors/ErrorSys.h"
 #include "controls/ShadowText.h"
+#include "errors/ErrorSys.h"
 #include "platform/backend/headless.h"
-#include "platform/gui/detail.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/detail.h"
 #include "platform/runtime/runtime.h"
 #include "shell/Program.h"
 
@@ -28,7 +28,8 @@ namespace fs = std::filesystem;
 class WorkDir {
  public:
   explicit WorkDir(bool withSample) {
-    dir_ = fs::temp_directory_path() / ("gallery-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
+    dir_ = fs::temp_directory_path() /
+           ("gallery-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
     fs::create_directories(dir_);
     if (withSample) fs::copy_file(fs::path(QV_SAMPLE_DIR) / "Files.bmp", dir_ / "Files.bmp");
     old_ = fs::current_path();
@@ -51,7 +52,8 @@ class GalleryRun {
  public:
   using Step = std::function<bool(GalleryRun&)>;
 
-  explicit GalleryRun(bool withSample = true) : dir_(withSample), backend_(installHeadlessBackend()) {
+  explicit GalleryRun(bool withSample = true)
+      : dir_(withSample), backend_(installHeadlessBackend()) {
     clearShownBoxes();
     setBoxResponder({});
     setMainShownHook([this](const MainState& s) { state_ = &s; });

@@ -12,13 +12,13 @@
 #include "controls/GraphicButton.h"
 #include "controls/ShadowButton.h"
 #include "controls/ShadowText.h"
+#include "gallery_run.h"
 #include "platform/backend/headless.h"
-#include "platform/gui/detail.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/detail.h"
 #include "platform/runtime/runtime.h"
 #include "shell/Program.h"
-#include "gallery_run.h"
 
 namespace qv {
 namespace {
@@ -35,10 +35,14 @@ TEST(Gallery, StartsRedWithNineControlsInOrderAndTheColourCaptionAtNinetyDegrees
       double x, y, angle;
     };
     const Expected expected[] = {
-        {"ShadowText", "90 Degrees", 400, 100, 90},   {"ShadowText", "45 Degrees", 50, 250, 45},
-        {"ActiveText", "Active Text", 350, 250, 0},   {"ActiveText", "Active Text 90", 350, 350, 90},
-        {"ShadowText", "Normal", 100, 400, 0},        {"ShadowText", "Color  1", 10, 50, 90},
-        {"ShadowButton", "Color", 200, 200, 0},       {"GraphicButton", "From Name", 200, 50, 0},
+        {"ShadowText", "90 Degrees", 400, 100, 90},
+        {"ShadowText", "45 Degrees", 50, 250, 45},
+        {"ActiveText", "Active Text", 350, 250, 0},
+        {"ActiveText", "Active Text 90", 350, 350, 90},
+        {"ShadowText", "Normal", 100, 400, 0},
+        {"ShadowText", "Color  1", 10, 50, 90},
+        {"ShadowButton", "Color", 200, 200, 0},
+        {"GraphicButton", "From Name", 200, 50, 0},
         {"GraphicButton", "From Resource", 475, 50, 0},
     };
     const auto controls = r.controls();
@@ -76,8 +80,8 @@ struct StepRow {
   const char* caption;
 };
 const StepRow kSteps[] = {
-    {255, 0, 0, 90, "Color 1"},      {0, 255, 0, 66, "Color 2"},      {0, 0, 255, 42, "Color 3"},
-    {255, 0, 255, 18, "Color 4"},    {255, 255, 0, -6, "Color 5"},    {0, 255, 255, -30, "Color 6"},
+    {255, 0, 0, 90, "Color 1"},      {0, 255, 0, 66, "Color 2"},     {0, 0, 255, 42, "Color 3"},
+    {255, 0, 255, 18, "Color 4"},    {255, 255, 0, -6, "Color 5"},   {0, 255, 255, -30, "Color 6"},
     {156, 100, 200, -54, "Color 7"}, {60, 130, 222, -78, "Color 8"},
 };
 
@@ -177,7 +181,8 @@ TEST(BtnHandle, StepsThroughTheEightColoursAndBackAndStartsFromNil) {
   auto dlg = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({50, 50}));
   dlg->Create();
   const Value colours = makeColourTable();
-  const double packed[] = {16777471, 16842496, 33488896, 33489151, 16842751, 33554176, 29910172, 31359548};
+  const double packed[] = {16777471, 16842496, 33488896, 33489151,
+                           16842751, 33554176, 29910172, 31359548};
   ASSERT_EQ(colours.length(), 8u);
   for (std::size_t i = 0; i < 8; ++i) EXPECT_EQ(colours.element(i + 1).number(), packed[i]);
 

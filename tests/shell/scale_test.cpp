@@ -32,7 +32,8 @@ Picture pictureOf(Gallery& g) {
   p.height = cairo_image_surface_get_height(s);
   const int stride = cairo_image_surface_get_stride(s);
   for (int y = 0; y < p.height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride);
     p.px.insert(p.px.end(), row, row + p.width);
   }
   return p;
@@ -78,17 +79,22 @@ TEST(GalleryScale, FlatRegionsAreTheLogicalPictureEnlargedAndTextIsDrawnAfresh) 
       if (one.at(x, y) != bare.at(x, y))
         for (int dy = -1; dy <= 1; ++dy)
           for (int dx = -1; dx <= 1; ++dx)
-            if (x + dx >= 0 && x + dx < 800 && y + dy >= 0 && y + dy < 600) text[(y + dy) * 800 + x + dx] = 1;
+            if (x + dx >= 0 && x + dx < 800 && y + dy >= 0 && y + dy < 600)
+              text[(y + dy) * 800 + x + dx] = 1;
   auto inCorner = [&](int x, int y) {  // the button's rounded corners, radius 4 and its rings
     const int fromLeft = x - button.x, fromTop = y - button.y;
-    const bool nearX = fromLeft >= 0 && fromLeft < 7 ? true : x < button.x + button.w && x >= button.x + button.w - 7;
-    const bool nearY = fromTop >= 0 && fromTop < 7 ? true : y < button.y + button.h && y >= button.y + button.h - 7;
+    const bool nearX = fromLeft >= 0 && fromLeft < 7
+                           ? true
+                           : x < button.x + button.w && x >= button.x + button.w - 7;
+    const bool nearY = fromTop >= 0 && fromTop < 7
+                           ? true
+                           : y < button.y + button.h && y >= button.y + button.h - 7;
     return nearX && nearY;
   };
   auto enlarged = [&](int x, int y) {
     const std::uint32_t c = one.at(x, y);
-    return two.at(2 * x, 2 * y) == c && two.at(2 * x + 1, 2 * y) == c && two.at(2 * x, 2 * y + 1) == c &&
-           two.at(2 * x + 1, 2 * y + 1) == c;
+    return two.at(2 * x, 2 * y) == c && two.at(2 * x + 1, 2 * y) == c &&
+           two.at(2 * x, 2 * y + 1) == c && two.at(2 * x + 1, 2 * y + 1) == c;
   };
 
   int flat = 0, flatDiffering = 0;
@@ -111,12 +117,14 @@ TEST(GalleryScale, FlatRegionsAreTheLogicalPictureEnlargedAndTextIsDrawnAfresh) 
         firstDiffering = std::to_string(x) + "," + std::to_string(y);
     }
   EXPECT_GT(flat, 400000);
-  EXPECT_EQ(flatDiffering, 0) << "flat logical pixels that are not their scale-1 colour enlarged, the first at "
-                              << firstDiffering;
+  EXPECT_EQ(flatDiffering, 0)
+      << "flat logical pixels that are not their scale-1 colour enlarged, the first at "
+      << firstDiffering;
   for (std::size_t i = 0; i < captioned.size(); ++i) {
     SCOPED_TRACE(captioned[i].caption);
     EXPECT_GT(textPixels[i], 50);
-    EXPECT_GT(textDrawnAfresh[i], textPixels[i] / 4) << "text drawn at the finer resolution differs from the coarse";
+    EXPECT_GT(textDrawnAfresh[i], textPixels[i] / 4)
+        << "text drawn at the finer resolution differs from the coarse";
   }
 }
 

@@ -4,13 +4,13 @@
 #include <string>
 #include <vector>
 
+#include "gallery_run.h"
 #include "platform/backend/headless.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/runtime.h"
 #include "shell/Program.h"
-#include "gallery_run.h"
 
 namespace qv {
 namespace {
@@ -28,7 +28,8 @@ class Startup : public ::testing::Test {
   }
   void TearDown() override {
     setPlatformVersionForTesting(std::nullopt);
-    for (const char* e : {"DBFDBE", "NTXDBE", "DELDBE", "SDFDBE"}) failEngineLoadForTesting(e, false);
+    for (const char* e : {"DBFDBE", "NTXDBE", "DELDBE", "SDFDBE"})
+      failEngineLoadForTesting(e, false);
     ERRORBLOCK(Value());
   }
   static std::vector<std::string> boxTexts() {
@@ -45,8 +46,8 @@ TEST_F(Startup, APlatformOlderThan1_82RunsNothingAndAnswers999) {
   setPlatformVersionForTesting(Version{1, 81, 99});
 
   EXPECT_EQ(EntryPoint(), 999);
-  EXPECT_FALSE(dialogSeen);                            // Main did not run
-  EXPECT_TRUE(ERRORBLOCK().isNil());                   // nor ErrorSys
+  EXPECT_FALSE(dialogSeen);                                 // Main did not run
+  EXPECT_TRUE(ERRORBLOCK().isNil());                        // nor ErrorSys
   EXPECT_EQ(SET(setting::kDateFormat).text(), dateFormat);  // nor DbeSys
   EXPECT_FALSE(dbeIsLoaded("DBFDBE"));
   EXPECT_TRUE(shownBoxes().empty());
@@ -84,7 +85,8 @@ TEST_F(Startup, DbeSysShowsOneBoxPerFailureInOrder) {
   const Case cases[] = {
       {{}, {}},
       {{"SDFDBE"}, {"SDFDBE database engine not loaded"}},
-      {{"DBFDBE"}, {"DBFDBE database engine not loaded", "DBFNTX database engine could not be created"}},
+      {{"DBFDBE"},
+       {"DBFDBE database engine not loaded", "DBFNTX database engine could not be created"}},
   };
   for (const auto& c : cases) {
     resetDatabaseEngines();
@@ -101,9 +103,12 @@ TEST_F(Startup, DbeSysShowsOneBoxPerFailureInOrder) {
 // A work area that records what happened to it and fails where told to.
 class TestArea : public WorkArea {
  public:
-  TestArea(std::string name, std::vector<std::string>& log, bool failCommit = false, bool failRollback = false,
-           int failCloses = 0)
-      : name_(std::move(name)), log_(log), failCommit_(failCommit), failRollback_(failRollback),
+  TestArea(std::string name, std::vector<std::string>& log, bool failCommit = false,
+           bool failRollback = false, int failCloses = 0)
+      : name_(std::move(name)),
+        log_(log),
+        failCommit_(failCommit),
+        failRollback_(failRollback),
         failCloses_(failCloses) {}
   bool commit() override {
     log_.push_back(name_ + " commit");
@@ -141,16 +146,19 @@ TEST_F(Startup, AppExitCommitsOrRollsBackEveryWorkAreaAndRestoresTheErrorCallbac
       // A failing rollback does not cost the next work area its own attempt.
       {{{true, true}, {}}, {"A commit", "A rollback", "B commit", "B close"}},
       // The close fails after a good commit: rolled back and closed again.
-      {{{false, false, 1}, {}}, {"A commit", "A close", "A rollback", "A close", "B commit", "B close"}},
+      {{{false, false, 1}, {}},
+       {"A commit", "A close", "A rollback", "A close", "B commit", "B close"}},
       // ... and the second close fails too: the next area still gets its turn.
-      {{{false, false, 2}, {}}, {"A commit", "A close", "A rollback", "A close", "B commit", "B close"}},
+      {{{false, false, 2}, {}},
+       {"A commit", "A close", "A rollback", "A close", "B commit", "B close"}},
   };
   for (const auto& c : cases) {
     resetWorkAreas();
     std::vector<std::string> log;
     char name = 'A';
     for (const Area& a : c.areas)
-      openWorkArea(std::make_shared<TestArea>(std::string(1, name++), log, a.failCommit, a.failRollback, a.failCloses));
+      openWorkArea(std::make_shared<TestArea>(std::string(1, name++), log, a.failCommit,
+                                              a.failRollback, a.failCloses));
     int handlerCalls = 0;
     const Value handler = Value::callback([&](std::vector<Value>&) {
       ++handlerCalls;
@@ -170,9 +178,11 @@ TEST_F(Startup, AppExitCommitsOrRollsBackEveryWorkAreaAndRestoresTheErrorCallbac
 TEST_F(Startup, ACloseRequestEndsMainAndThenAppExitClosesTheWorkAreas) {
   class WatchedArea : public WorkArea {
    public:
-    WatchedArea(std::vector<std::string>& log, std::shared_ptr<QvpDialog>& dialog) : log_(log), dialog_(dialog) {}
+    WatchedArea(std::vector<std::string>& log, std::shared_ptr<QvpDialog>& dialog)
+        : log_(log), dialog_(dialog) {}
     bool commit() override {
-      log_.push_back(dialog_ && dialog_->isDestroyed() ? "commit, the dialog gone" : "commit, the dialog still there");
+      log_.push_back(dialog_ && dialog_->isDestroyed() ? "commit, the dialog gone"
+                                                       : "commit, the dialog still there");
       return true;
     }
     bool close() override {

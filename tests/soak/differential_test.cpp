@@ -28,8 +28,8 @@
 #include <vector>
 
 #include "bench/gallery_fixture.h"
-#include "tests/soak/pictures.h"
 #include "platform/gui/detail.h"
+#include "tests/soak/pictures.h"
 
 namespace qv {
 namespace {
@@ -50,13 +50,20 @@ struct Action {
 
 std::string describe(const Action& a) {
   switch (a.kind) {
-    case Action::Move: return "move " + std::to_string(a.x) + "," + std::to_string(a.y);
-    case Action::Down: return "down";
-    case Action::Up: return "up " + std::to_string(a.x) + "," + std::to_string(a.y);
-    case Action::FocusLoss: return "focus loss";
-    case Action::Close: return "close request";
-    case Action::RefuseCapture: return "capture refused from here on";
-    case Action::GrantCapture: return "capture granted from here on";
+    case Action::Move:
+      return "move " + std::to_string(a.x) + "," + std::to_string(a.y);
+    case Action::Down:
+      return "down";
+    case Action::Up:
+      return "up " + std::to_string(a.x) + "," + std::to_string(a.y);
+    case Action::FocusLoss:
+      return "focus loss";
+    case Action::Close:
+      return "close request";
+    case Action::RefuseCapture:
+      return "capture refused from here on";
+    case Action::GrantCapture:
+      return "capture granted from here on";
   }
   return "?";
 }
@@ -71,8 +78,10 @@ std::vector<Action> makeStorm(Gallery& g, long length) {
   for (auto& w : g.oDa->ChildList()) {
     const DeviceRect r = WindowNode::of(*w).deviceRect();
     rects.push_back(r);
-    if (w->IsDerivedFrom("ShadowButton") || w->IsDerivedFrom("GraphicButton")) colourButtons.push_back(r);
-    else if (w->IsDerivedFrom("ActiveText")) captions.push_back(r);
+    if (w->IsDerivedFrom("ShadowButton") || w->IsDerivedFrom("GraphicButton"))
+      colourButtons.push_back(r);
+    else if (w->IsDerivedFrom("ActiveText"))
+      captions.push_back(r);
   }
   auto centre = [](const DeviceRect& r) { return std::pair{r.x + r.w / 2, r.y + r.h / 2}; };
   std::vector<Action> out;
@@ -97,11 +106,15 @@ std::vector<Action> makeStorm(Gallery& g, long length) {
     } else if (r < 65) {  // a fast jump between neighbouring buttons
       const auto [ax, ay] = centre(colourButtons[0]);
       const auto [bx, by] = centre(colourButtons[1 + pick(2)]);
-      if (pick(2)) add(Action::Move, ax, ay), add(Action::Move, bx, by);
-      else add(Action::Move, bx, by), add(Action::Move, ax, ay);
+      if (pick(2))
+        add(Action::Move, ax, ay), add(Action::Move, bx, by);
+      else
+        add(Action::Move, bx, by), add(Action::Move, ax, ay);
     } else if (r < 75) {  // a press, or a release wherever the pointer is
-      if (held) add(Action::Up, pick(800), pick(600));
-      else add(Action::Down);
+      if (held)
+        add(Action::Up, pick(800), pick(600));
+      else
+        add(Action::Down);
       held = !held;
     } else if (r < 79) {  // a release far outside the window
       if (held) add(Action::Up, -50 - pick(100), 700 + pick(100)), held = false;
@@ -111,7 +124,8 @@ std::vector<Action> makeStorm(Gallery& g, long length) {
     } else if (r < 85) {  // a round of colour steps, back to the first colour
       if (held) add(Action::Up, 790, 590), held = false;
       for (int i = 0; i < 8; ++i)
-        click(colourButtons[static_cast<std::size_t>(pick(static_cast<int>(colourButtons.size())))]);
+        click(
+            colourButtons[static_cast<std::size_t>(pick(static_cast<int>(colourButtons.size())))]);
     } else if (r < 89) {
       add(Action::FocusLoss);
     } else if (r < 91) {
@@ -157,14 +171,16 @@ struct Resting {
   std::vector<std::uint32_t> atStart, afterARound;
 };
 
-StormRun play(const std::vector<Action>& storm, const Resting& resting, int scale, bool shortcuts, long stopAt = -1) {
+StormRun play(const std::vector<Action>& storm, const Resting& resting, int scale, bool shortcuts,
+              long stopAt = -1) {
   setRepaintShortcuts(shortcuts ? RepaintShortcuts{} : RepaintShortcuts::none());
   StormRun run;
   Gallery g(QV_SAMPLE_DIR, scale);
   g.state.oDlg->close = Value::callback([](std::vector<Value>&) {
     return CONFIRMBOX({}, "Close the gallery?", "Gallery", box::kYesNo, box::kIconQuestion);
   });
-  setBoxResponder([](const BoxRecord& r) { return r.text == "Close the gallery?" ? box::kResultNo : 0; });
+  setBoxResponder(
+      [](const BoxRecord& r) { return r.text == "Close the gallery?" ? box::kResultNo : 0; });
 
   // A control's look drawn outside any repaint lasts until the drawing area repaints.
   long sequence = 0, lastDirect = -1, lastWhole = 0;
@@ -172,7 +188,8 @@ StormRun play(const std::vector<Action>& storm, const Resting& resting, int scal
   gui_detail::setPaintObserver({
       [&](Window& root, const DeviceRect& region) {
         if ((&root == area || &root == g.state.oDlg.get()) &&
-            intersect(region, WindowNode::of(*area).visibleRect()) == WindowNode::of(*area).visibleRect())
+            intersect(region, WindowNode::of(*area).visibleRect()) ==
+                WindowNode::of(*area).visibleRect())
           lastWhole = ++sequence;
       },
       [&](Window&) { lastDirect = ++sequence; },
@@ -193,13 +210,27 @@ StormRun play(const std::vector<Action>& storm, const Resting& resting, int scal
   for (std::size_t i = 0; i < storm.size(); ++i) {
     const Action& a = storm[i];
     switch (a.kind) {
-      case Action::Move: px = a.x, py = a.y, g.backend.motion(dlg, px, py); break;
-      case Action::Down: held = true, g.backend.buttonDown(dlg, px, py); break;
-      case Action::Up: px = a.x, py = a.y, held = false, g.backend.buttonUp(dlg, px, py); break;
-      case Action::FocusLoss: g.backend.focusLost(dlg), g.backend.focusGained(dlg); break;
-      case Action::Close: g.backend.close(dlg); break;
-      case Action::RefuseCapture: g.backend.setCaptureFails(true); break;
-      case Action::GrantCapture: g.backend.setCaptureFails(false); break;
+      case Action::Move:
+        px = a.x, py = a.y, g.backend.motion(dlg, px, py);
+        break;
+      case Action::Down:
+        held = true, g.backend.buttonDown(dlg, px, py);
+        break;
+      case Action::Up:
+        px = a.x, py = a.y, held = false, g.backend.buttonUp(dlg, px, py);
+        break;
+      case Action::FocusLoss:
+        g.backend.focusLost(dlg), g.backend.focusGained(dlg);
+        break;
+      case Action::Close:
+        g.backend.close(dlg);
+        break;
+      case Action::RefuseCapture:
+        g.backend.setCaptureFails(true);
+        break;
+      case Action::GrantCapture:
+        g.backend.setCaptureFails(false);
+        break;
     }
     // As Main's loop does: take each event and hand it to its window.
     Value mp1, mp2;
@@ -225,7 +256,8 @@ StormRun play(const std::vector<Action>& storm, const Resting& resting, int scal
     bool anyActive = false;
     for (auto& w : g.oDa->ChildList())
       if (auto c = std::dynamic_pointer_cast<ActiveText>(w))
-        anyActive |= c->IsShadow || c->isDown() || c->TextColor != c->ColorFG || c->ShadowDepth != 0;
+        anyActive |=
+            c->IsShadow || c->isDown() || c->TextColor != c->ColorFG || c->ShadowDepth != 0;
     if (anyActive) continue;
     if (lastDirect > lastWhole) {
       ++run.restsExcused;
@@ -236,8 +268,8 @@ StormRun play(const std::vector<Action>& storm, const Resting& resting, int scal
     if (now != start && run.restFailures.size() < 5) {
       int differ = 0;
       for (std::size_t k = 0; k < now.size(); ++k) differ += now[k] != start[k];
-      run.restFailures.push_back("after action " + std::to_string(i) + " (" + describe(a) + "): " +
-                                 std::to_string(differ) + " pixels differ from the start");
+      run.restFailures.push_back("after action " + std::to_string(i) + " (" + describe(a) +
+                                 "): " + std::to_string(differ) + " pixels differ from the start");
     }
   }
   gui_detail::setPaintObserver({});
@@ -274,9 +306,11 @@ void compareShortcutsWithTheLiteralRepaint(int scale, long length) {
   const StormRun fast = play(storm, resting, scale, true);
   ASSERT_EQ(literal.hashes.size(), storm.size());
   ASSERT_EQ(fast.hashes.size(), storm.size());
-  std::printf("differential at scale %d: %zu events compared; %d resting pictures checked against the start, "
-              "%d excused by a look the rules keep until the next repaint\n",
-              scale, storm.size(), literal.restsChecked, literal.restsExcused);
+  std::printf(
+      "differential at scale %d: %zu events compared; %d resting pictures checked against the "
+      "start, "
+      "%d excused by a look the rules keep until the next repaint\n",
+      scale, storm.size(), literal.restsChecked, literal.restsExcused);
 
   for (std::size_t i = 0; i < storm.size(); ++i) {
     if (literal.hashes[i] == fast.hashes[i]) continue;
@@ -289,10 +323,12 @@ void compareShortcutsWithTheLiteralRepaint(int scale, long length) {
     std::string recent;
     for (std::size_t k = i >= 6 ? i - 6 : 0; k <= i; ++k) recent += "; " + describe(storm[k]);
     const int width = 800 * scale;  // buffer pixels a row
-    FAIL() << "after action " << i << " the pictures differ in " << differ << " buffer pixels, first at column "
-           << first % width << ", row " << first / width << ". Last actions" << recent;
+    FAIL() << "after action " << i << " the pictures differ in " << differ
+           << " buffer pixels, first at column " << first % width << ", row " << first / width
+           << ". Last actions" << recent;
   }
-  EXPECT_GT(literal.restsChecked, 20 * length / stormLength()) << "the storm should rest on empty space often";
+  EXPECT_GT(literal.restsChecked, 20 * length / stormLength())
+      << "the storm should rest on empty space often";
   for (const auto& f : literal.restFailures) ADD_FAILURE() << f;
 }
 

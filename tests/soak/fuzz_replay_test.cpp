@@ -33,7 +33,8 @@ TEST_P(FuzzReplay, SeedsAndFindingsPassTheChecks) {
     for (const auto& entry : fs::directory_iterator(dir)) {
       if (!entry.is_regular_file()) continue;
       std::ifstream in(entry.path(), std::ios::binary);
-      const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+      const std::vector<char> bytes{std::istreambuf_iterator<char>(in),
+                                    std::istreambuf_iterator<char>()};
       SCOPED_TRACE(entry.path().string());
       GetParam().entry(reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size());
       ++replayed;
@@ -44,7 +45,10 @@ TEST_P(FuzzReplay, SeedsAndFindingsPassTheChecks) {
 
 INSTANTIATE_TEST_SUITE_P(Targets, FuzzReplay,
                          testing::Values(Target{"image", qvfuzz_image}, Target{"font", qvfuzz_font},
-                                         Target{"script", qvfuzz_script}, Target{"text", qvfuzz_text}),
-                         [](const testing::TestParamInfo<Target>& i) { return std::string(i.param.name); });
+                                         Target{"script", qvfuzz_script},
+                                         Target{"text", qvfuzz_text}),
+                         [](const testing::TestParamInfo<Target>& i) {
+                           return std::string(i.param.name);
+                         });
 
 }  // namespace

@@ -82,14 +82,16 @@ TEST(HostileImage, PngCutShortOrWithoutHeaderFirstIsRefusedAndASoundOneDecodes) 
     std::vector<unsigned char> bytes;
   };
   std::vector<unsigned char> cut(good.begin(), good.begin() + 40);  // inside IDAT
-  std::vector<unsigned char> swapped = good;                         // IHDR renamed
+  std::vector<unsigned char> swapped = good;                        // IHDR renamed
   swapped[12] = 'X';
   // An empty IDAT made an earlier decoder copy into a null pointer (found by fuzzing).
-  const Case cases[] = {{"cut inside a chunk", cut},
-                        {"no IHDR first", swapped},
-                        {"an empty IDAT", readFile(kFuzz / "regressions/image/png-empty-idat.png")},
-                        {"an empty IDAT, RGB", readFile(kFuzz / "regressions/image/png-empty-idat-rgb.png")}};
-  for (const auto& c : cases) EXPECT_EQ(decodeImage(c.bytes.data(), c.bytes.size()), nullptr) << c.what;
+  const Case cases[] = {
+      {"cut inside a chunk", cut},
+      {"no IHDR first", swapped},
+      {"an empty IDAT", readFile(kFuzz / "regressions/image/png-empty-idat.png")},
+      {"an empty IDAT, RGB", readFile(kFuzz / "regressions/image/png-empty-idat-rgb.png")}};
+  for (const auto& c : cases)
+    EXPECT_EQ(decodeImage(c.bytes.data(), c.bytes.size()), nullptr) << c.what;
 }
 
 }  // namespace

@@ -18,7 +18,8 @@ inline std::vector<std::uint32_t> pixels(qvbench::Gallery& g) {
   std::vector<std::uint32_t> out;
   out.reserve(static_cast<std::size_t>(w) * h);
   for (int y = 0; y < h; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride);
+    const auto* row =
+        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride);
     out.insert(out.end(), row, row + w);
   }
   return out;

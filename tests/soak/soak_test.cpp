@@ -20,8 +20,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/gui/detail.h"
 #include "bench/gallery_fixture.h"
+#include "platform/gui/detail.h"
 #include "tests/soak/pictures.h"
 
 namespace qv {
@@ -115,14 +115,18 @@ class Storm {
       const Target& t = targets_[static_cast<std::size_t>(pick(static_cast<int>(targets_.size())))];
       const int edge = pick(3);
       const int x = edge == 0 ? t.rect.x + pick(2) : t.rect.x + pick(std::max(1, t.rect.w));
-      const int y = edge == 1 ? t.rect.y + t.rect.h - 1 - pick(2) : t.rect.y + pick(std::max(1, t.rect.h));
+      const int y =
+          edge == 1 ? t.rect.y + t.rect.h - 1 - pick(2) : t.rect.y + pick(std::max(1, t.rect.h));
       move(x, y);
     } else if (r < 80) {  // a fast jump between neighbours, no event in between
       jump(*button_, *name_);
     } else if (r < 84) {
       jump(*name_, *resource_);
     } else if (r < 88) {
-      if (held_) up(pick(800), pick(600)); else down();
+      if (held_)
+        up(pick(800), pick(600));
+      else
+        down();
     } else if (r < 90) {  // a click on an active caption, which opens its box
       if (held_) up(pick(800), pick(600));
       const auto [x, y] = Gallery::centre(pick(2) ? *selected_ : *selected90_);
@@ -257,7 +261,7 @@ class Storm {
   int boxRounds_ = 0;
   bool injected_ = false, hoverAtInject_ = false;
   std::weak_ptr<Window> injectedUnder_;  // the box that was up then
-  std::vector<std::string> recent_;  // the last few events, for a failure message
+  std::vector<std::string> recent_;      // the last few events, for a failure message
 };
 
 TEST(Soak, PointerStormKeepsTheRulesLeavesNoStaleDrawingAndHoldsMemoryFlat) {
@@ -272,9 +276,10 @@ TEST(Soak, PointerStormKeepsTheRulesLeavesNoStaleDrawingAndHoldsMemoryFlat) {
   }
   storm.finish();
   const long endKb = residentKb();
-  std::printf("soak: %ld events, %ld boxes, %ld close requests answered no, %ld steps with a press left "
-              "without the capture; resident %ld kB after warm-up, %ld kB at the end\n",
-              storm.events, storm.boxes, storm.closesAsked_, storm.strandedPresses, startKb, endKb);
+  std::printf(
+      "soak: %ld events, %ld boxes, %ld close requests answered no, %ld steps with a press left "
+      "without the capture; resident %ld kB after warm-up, %ld kB at the end\n",
+      storm.events, storm.boxes, storm.closesAsked_, storm.strandedPresses, startKb, endKb);
   ASSERT_EQ(storm.broken, "");
   EXPECT_GT(storm.closesAsked_, 0);
   EXPECT_GT(storm.blockedWhileBox, 0);
@@ -298,9 +303,11 @@ TEST(Soak, PointerStormKeepsTheRulesLeavesNoStaleDrawingAndHoldsMemoryFlat) {
   const int width = cairo_image_surface_get_width(g.state.oDlg->backBuffer());
   int stale = 0, firstX = -1, firstY = -1;
   for (std::size_t i = 0; i < seen.size(); ++i) {
-    if (seen[i] != fresh[i] && !stale++) firstX = static_cast<int>(i) % width, firstY = static_cast<int>(i) / width;
+    if (seen[i] != fresh[i] && !stale++)
+      firstX = static_cast<int>(i) % width, firstY = static_cast<int>(i) / width;
   }
-  EXPECT_EQ(stale, 0) << "stale drawing left on the window, first at column " << firstX << ", row " << firstY;
+  EXPECT_EQ(stale, 0) << "stale drawing left on the window, first at column " << firstX << ", row "
+                      << firstY;
 
   // Memory: flat after the warm-up. The allowance covers allocator slack, not growth per
   // event (a leak of even 64 bytes an event shows in the long run). Under AddressSanitizer
@@ -309,7 +316,8 @@ TEST(Soak, PointerStormKeepsTheRulesLeavesNoStaleDrawingAndHoldsMemoryFlat) {
 #if defined(__SANITIZE_ADDRESS__)
   std::printf("soak: resident size not checked under AddressSanitizer\n");
 #else
-  EXPECT_LT(endKb - startKb, 4096) << "resident memory grew from " << startKb << " kB to " << endKb << " kB";
+  EXPECT_LT(endKb - startKb, 4096)
+      << "resident memory grew from " << startKb << " kB to " << endKb << " kB";
 #endif
 }
 

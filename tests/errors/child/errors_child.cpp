@@ -18,8 +18,8 @@
 #include <cstring>
 #include <string>
 
-#include "platform/backend/select.h"
 #include "errors/ErrorSys.h"
+#include "platform/backend/select.h"
 #include "platform/draw/font.h"
 #include "platform/gui/app.h"
 #include "platform/runtime/error.h"
@@ -72,9 +72,15 @@ void guiError() {
 qv::Value ChildMain() {
   QV_ROUTINE(ChildMain);
   switch (mode) {
-    case Mode::Unrecoverable: unrecoverable(); break;
-    case Mode::Dialog: failOnce(); break;
-    case Mode::Gui: guiError(); break;
+    case Mode::Unrecoverable:
+      unrecoverable();
+      break;
+    case Mode::Dialog:
+      failOnce();
+      break;
+    case Mode::Gui:
+      guiError();
+      break;
   }
   return {};
 }

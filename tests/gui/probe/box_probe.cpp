@@ -61,8 +61,8 @@ int main() {
   std::fflush(stdout);
 
   // The catcher covers columns 20-119 and rows 120-179 of the dialog.
-  auto catcher = New<Catcher>(dlg->DrawingArea(), nullptr, Value::array({20, 20}),
-                              Value::array({100, 60}));
+  auto catcher =
+      New<Catcher>(dlg->DrawingArea(), nullptr, Value::array({20, 20}), Value::array({100, 60}));
   catcher->Create();
   catcher->SetColorBG(16777216.0 + 65536.0 * 255);
   std::printf("ready for the mouse\n");

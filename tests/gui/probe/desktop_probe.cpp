@@ -56,7 +56,8 @@ class HoverField : public QvpStatic {
 class BoxField : public QvpStatic {
  public:
   void lbUp(const Value&) override {
-    const Value r = CONFIRMBOX(SetParent(), "The probe's box", "Probe box", box::kOkCancel, box::kIconInformation);
+    const Value r = CONFIRMBOX(SetParent(), "The probe's box", "Probe box", box::kOkCancel,
+                               box::kIconInformation);
     say("box result: " + std::to_string(static_cast<int>(r.number())));
   }
 };
@@ -67,7 +68,8 @@ bool provokeXError = false;
 
 // Sends a client message to a window after it was closed, as a late wake-up would.
 void sendToClosedWindow() {
-  auto shortLived = New<QvpDialog>(nullptr, nullptr, Value::array({400, 0}), Value::array({100, 50}));
+  auto shortLived =
+      New<QvpDialog>(nullptr, nullptr, Value::array({400, 0}), Value::array({100, 50}));
   shortLived->title = "Short-lived";
   shortLived->Create();
   shortLived->Show();
@@ -94,10 +96,12 @@ Value probeMain() {
   dlg->Sysmenu = sysmenu;
   dlg->Create();
   dlg->DrawingArea()->SetColorBG(16777216.0 + 255 * 256);
-  auto hover = New<HoverField>(dlg->DrawingArea(), nullptr, Value::array({20, 120}), Value::array({100, 60}));
+  auto hover = New<HoverField>(dlg->DrawingArea(), nullptr, Value::array({20, 120}),
+                               Value::array({100, 60}));
   hover->Create();
   hover->SetColorBG(16777216.0 + 255 * 65536);
-  auto boxField = New<BoxField>(dlg->DrawingArea(), nullptr, Value::array({200, 120}), Value::array({100, 60}));
+  auto boxField =
+      New<BoxField>(dlg->DrawingArea(), nullptr, Value::array({200, 120}), Value::array({100, 60}));
   boxField->Create();
   boxField->SetColorBG(16777216.0 + 255);
   dlg->Show();
@@ -123,9 +127,12 @@ Value probeMain() {
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
-    if (!std::strcmp(argv[i], "--no-sysmenu")) sysmenu = false;
-    else if (!std::strcmp(argv[i], "--box")) boxAtOnce = true;
-    else if (!std::strcmp(argv[i], "--x-error")) provokeXError = true;
+    if (!std::strcmp(argv[i], "--no-sysmenu"))
+      sysmenu = false;
+    else if (!std::strcmp(argv[i], "--box"))
+      boxAtOnce = true;
+    else if (!std::strcmp(argv[i], "--x-error"))
+      provokeXError = true;
   }
   std::string why;
   auto b = makeDefaultBackend(false, &why);
