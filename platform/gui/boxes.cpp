@@ -13,25 +13,13 @@
 
 #include "platform/draw/text_context.h"
 #include "platform/gui/app.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/state.h"
 
 namespace qv {
 
 namespace {
 
-struct BoxState {
-  BoxResponder responder;
-  std::vector<BoxRecord> shown;
-  std::function<void(const BoxRecord&)> observer;
-  std::optional<std::string> defaultTitle;
-  std::istream* in = nullptr;
-  std::ostream* out = nullptr;
-};
-
-BoxState& boxes() {
-  static BoxState* s = new BoxState;
-  return *s;
-}
+BoxState& boxes() { return gui_detail::state().boxes; }
 
 struct Button {
   std::string label;
@@ -153,21 +141,16 @@ class BoxWindow : public Window {
     textH_ = textH;
     bodyH_ = bodyH;
 
-    auto& impl = WindowNode::of(*this);
-    impl.size = Size{double(width), double(height)};
-    impl.pos = Point{std::max(0.0, std::round(centre.x - width / 2.0)),
-                     std::max(0.0, std::round(centre.y - height / 2.0))};
-    impl.topLevel = true;
-    impl.created = true;
-    impl.shown = true;
-    WindowPtr self = std::static_pointer_cast<Window>(weak_from_this().lock());
-    gui_detail::registerTopLevel(self);
-    if (!gui_detail::openNative(*this, request.title, impl.pos)) return false;
+    const Point pos{std::max(0.0, std::round(centre.x - width / 2.0)),
+                    std::max(0.0, std::round(centre.y - height / 2.0))};
+    if (!gui_detail::makeTopLevel(*this, request.title, pos, Size{double(width), double(height)},
+                                  true))
+      return false;
     // A box without a way out (Yes/No) offers no close command either.
     backend().setCloseCommand(*this, request.escapeResult.has_value());
     if (owner) backend().setModalFor(*this, *owner);
     backend().showWindow(*this, true);
-    postPaint(self);
+    postPaint(gui_detail::sharedOf(this));
     return true;
   }
 
@@ -256,10 +239,9 @@ class BoxWindow : public Window {
       case event::kLbDown:
       case event::kLbUp: {
         // mp1 is y-up in the box's own coordinates; buttons are laid out in device pixels.
-        int col = static_cast<int>(mp1.element(1).number());
-        int row = static_cast<int>(WindowNode::of(*this).size.h) - 1 -
-                  static_cast<int>(mp1.element(2).number());
-        int hit = buttonAt(col, row);
+        const DevicePixel at =
+            WindowNode::of(*this).toDevice(Point{mp1.element(1).number(), mp1.element(2).number()});
+        int hit = buttonAt(at.col, at.row);
         if (nEvent == event::kLbDown) {
           pressed = hit;
           if (hit >= 0) focus = hit;
@@ -391,6 +373,7 @@ Point boxCentre(const WindowPtr& anchor) {
 void record(BoxRecord rec) {
   BoxState& s = boxes();
   s.shown.push_back(rec);
+  if (s.shown.size() > BoxState::kKept) s.shown.pop_front();
   if (s.observer) s.observer(rec);
 }
 
@@ -520,7 +503,7 @@ std::vector<Button> buttonSet(int set) {
 // ---- the API --------------------------------------------------------------------------
 
 void setBoxResponder(BoxResponder responder) { boxes().responder = std::move(responder); }
-const std::vector<BoxRecord>& shownBoxes() { return boxes().shown; }
+const std::deque<BoxRecord>& shownBoxes() { return boxes().shown; }
 void clearShownBoxes() { boxes().shown.clear(); }
 void setBoxObserver(std::function<void(const BoxRecord&)> observer) {
   boxes().observer = std::move(observer);
