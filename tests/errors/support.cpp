@@ -47,7 +47,7 @@ void ErrorsTest::SetUp() {
   qv::SETAPPWINDOW(nullptr);
   qv::clearShownBoxes();
   qv::setDacSessionProvider({});
-  qv::ERRORLEVEL(0);
+  qv::resetErrorLevel();
   previousBlock_ = qv::ERRORBLOCK();
   qv::setBoxResponder([this](const qv::BoxRecord& r) {
     if (onBox_) onBox_(r);
