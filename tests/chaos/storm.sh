@@ -36,6 +36,8 @@ export UBSAN_OPTIONS=${UBSAN_OPTIONS:-print_stacktrace=1}
 E2E_APP_PID=$!
 win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear: $(cat err.txt)"
 e2e_expect_pixel "$win" 780 10 255,0,0 "the gallery is drawn"
+rss() { awk '/^VmRSS:/{print $2}' "/proc/$E2E_APP_PID/status" 2>/dev/null || echo "?"; }
+rss_start=$(rss)
 
 keys=(Return Escape Tab Left Right Up Down space a z 1 shift+Tab ctrl+a BackSpace F1 Home)
 actions=0
@@ -47,8 +49,12 @@ burst() {
   for ((i = 0; i < n; i++)); do
     case $((RANDOM % 10)) in
       0 | 1 | 2)
-        x=$((RANDOM % 900 - 50)) y=$((RANDOM % 700 - 50))
-        args+=(mousemove --window "$win" "$x" "$y")
+        if ((RANDOM % 3)); then
+          args+=(mousemove --window "$win" $((RANDOM % 800)) $((RANDOM % 600)))
+        else
+          # Anywhere on the screen, in and out of the window (screen pixels).
+          args+=(mousemove $((RANDOM % 1024)) $((RANDOM % 768)))
+        fi
         ;;
       3 | 4)
         # The controls: Color button, the two active captions, the picture buttons.
@@ -101,6 +107,7 @@ while [ "$(date +%s)" -lt "$end" ]; do
   alive
 done
 xdotool mouseup 1 2>/dev/null || true
+rss_end=$(rss)
 
 # Let every box close: keep answering with Return until none is left.
 for _ in $(seq 1 50); do
@@ -135,4 +142,4 @@ fi
 grep -q "^X error" err.txt && e2e_fail "seed $seed: an X error: $(grep -m 3 '^X error' err.txt)"
 [ "$E2E_EXIT" = 0 ] || e2e_fail "seed $seed: exit code $E2E_EXIT: $(tail -n 20 err.txt)"
 shown=$(grep -c "^box: " out.txt || true)
-echo "chaos storm ($E2E_WM, seed $seed): $actions actions in $bursts bursts over $seconds s, $shown boxes shown and answered, no sanitizer report, no X error, exit code 0"
+echo "chaos storm ($E2E_WM, seed $seed): $actions actions in $bursts bursts over $seconds s, $shown boxes shown and answered, no sanitizer report, no X error, exit code 0; resident memory $rss_start kB at the start, $rss_end kB at the end"
