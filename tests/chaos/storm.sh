@@ -43,6 +43,13 @@ keys=(Return Escape Tab Left Right Up Down space a z 1 shift+Tab ctrl+a BackSpac
 actions=0
 bursts=0
 boxes=0
+# A point in the window's client area, as arguments of xdotool: button actions stay on the
+# window, since on the root window or a frame openbox reads them as its own commands
+# (menus, another desktop, shading, moving the window), which would leave the gallery out
+# of reach rather than test it.
+# Sets `pt` (not a subshell: bash seeds RANDOM afresh in each, and the seed must decide all).
+inside() { pt=(mousemove --window "$win" $((RANDOM % 800)) $((RANDOM % 600))); }
+
 # One burst: up to 24 actions in one xdotool call, most of them on and around the controls.
 burst() {
   local args=() n=$((RANDOM % 24 + 1)) i x y
@@ -50,7 +57,8 @@ burst() {
     case $((RANDOM % 10)) in
       0 | 1 | 2)
         if ((RANDOM % 3)); then
-          args+=(mousemove --window "$win" $((RANDOM % 800)) $((RANDOM % 600)))
+          inside
+          args+=("${pt[@]}")
         else
           # Anywhere on the screen, in and out of the window (screen pixels).
           args+=(mousemove $((RANDOM % 1024)) $((RANDOM % 768)))
@@ -66,11 +74,11 @@ burst() {
         esac
         args+=(mousemove --window "$win" "$x" "$y" click 1)
         ;;
-      5) args+=(mousedown 1) ;;
-      6) args+=(mouseup 1) ;;
-      7) args+=(click $((RANDOM % 2 ? 4 : 5))) ;;
+      5) inside && args+=("${pt[@]}" mousedown 1) ;;
+      6) inside && args+=("${pt[@]}" mouseup 1) ;;
+      7) inside && args+=("${pt[@]}" click $((RANDOM % 2 ? 4 : 5))) ;;
       8) args+=(key "${keys[RANDOM % ${#keys[@]}]}") ;;
-      *) args+=(click 3) ;;
+      *) inside && args+=("${pt[@]}" click 3) ;;
     esac
     actions=$((actions + 1))
   done
@@ -106,7 +114,8 @@ while [ "$(date +%s)" -lt "$end" ]; do
   answer_boxes
   alive
 done
-xdotool mouseup 1 2>/dev/null || true
+inside
+xdotool "${pt[@]}" mouseup 1 2>/dev/null || true
 rss_end=$(rss)
 
 # Let every box close: keep answering with Return until none is left.
