@@ -284,6 +284,9 @@ void tellUser(const ErrorPtr& oError, const LogOutcome& log) {
   } else if (log.kind == LogOutcome::Kind::Written) {
     MSGBOX(m);
   } else {
+    // A log that is missing or cut short is also said in one line on the standard error
+    // output, which outlasts the box (and is all that is left when nobody sees the box).
+    OUTERR(m + "\n");
     MSGBOX(m + ";;" + boxReport(oError, log));
   }
 }
@@ -323,7 +326,7 @@ Value ErrorLog(const ErrorPtr& oError, int nStackStart, CallSite where) {
   tellUser(oError, log);
   if (log.kind == LogOutcome::Kind::NotOpened) {
     // The settings are not put back on this path: the program ends.
-    ERRORLEVEL(1);
+    finalErrorLevel(1);
     _QUIT();
   }
   saved.restore();

@@ -74,6 +74,9 @@ class KeepErrorBlock {
     _QUIT();
   }
   givingUp = true;
+  // The program ends after an error, whatever arrives while the log is written or the
+  // last box is up.
+  finalErrorLevel(1);
   KeepErrorBlock keep(ERRORBLOCK(Value::callback([](std::vector<Value>&) -> Value {
     QV_CALLBACK("default callback of StandardEH");
     return false;
@@ -186,8 +189,10 @@ Value StandardEH(const ErrorPtr& oError, CallSite where) {
     case ErrorOutcome::ExitWithLog:
       break;
   }
+  // From here the program ends with code 1, even when a termination signal ends it while
+  // the log's box is up.
+  finalErrorLevel(1);
   ErrorLog(oError, 2);
-  ERRORLEVEL(1);
   _QUIT();
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: the unit, trace and pixel tests (CTest), the same
-# under AddressSanitizer and UndefinedBehaviorSanitizer, and the end-to-end tests under Xvfb,
-# bare and with openbox.
+# under AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end tests under Xvfb,
+# bare and with openbox, a one-minute chaos storm on the real window, and the fuzz targets.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
@@ -27,6 +27,11 @@ for wm in none openbox; do
     E2E_WM=$wm bash "$t" "$top/build"
   done
 done
+
+echo "== chaos"
+# A minute of seeded random input on the real window (sanitizer build, openbox); the seed is
+# printed. scripts/chaos.sh runs the same for ten minutes.
+E2E_WM=openbox CHAOS_SECONDS=60 bash "$top/tests/chaos/storm.sh" "$top/build-asan"
 
 echo "== fuzz"
 # Each fuzz target for 30 seconds on its seeds and kept findings (clang, build-fuzz).

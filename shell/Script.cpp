@@ -1,6 +1,13 @@
 #include "shell/Script.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
 #include <charconv>
+#include <cstring>
 #include <sstream>
 
 namespace qv {
@@ -76,11 +83,92 @@ ScriptParse parseScript(const std::string& text) {
       if (w.size() != 2) return fail("shot takes one file name");
       c.file = w[1];
     } else {
-      return fail("unknown command \"" + verb + "\"");
+      return fail("unknown command \"" + shownText(verb) + "\"");
     }
     result.commands.push_back(c);
   }
   return result;
+}
+
+std::string shownText(const std::string& text) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string out;
+  out.reserve(text.size());
+  auto escaped = [&](unsigned char c) {
+    out += "\\x";
+    out += kHex[c >> 4];
+    out += kHex[c & 15];
+  };
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    const auto next = i + 1 < text.size() ? static_cast<unsigned char>(text[i + 1]) : 0;
+    if (c < 0x20 || c == 0x7f || c == '\\') {
+      escaped(c);
+    } else if (c == 0xc2 && next >= 0x80 && next <= 0x9f) {
+      // U+0080 to U+009F: terminals take these as control codes too.
+      escaped(c);
+      escaped(next);
+      ++i;
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
+bool readScript(const std::string& path, std::string& text, std::string& why, std::size_t limit) {
+  text.clear();
+  if (path.empty()) {
+    why = "no file name was given";
+    return false;
+  }
+  int fd = STDIN_FILENO;
+  if (path != "-") {
+    // Without blocking: opening a FIFO would otherwise wait for a writer.
+    do {
+      fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    } while (fd < 0 && errno == EINTR);
+    if (fd < 0) {
+      why = std::strerror(errno);
+      return false;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+      why = S_ISDIR(st.st_mode) ? "it is a folder, not a file" : "it is not a regular file";
+      ::close(fd);
+      return false;
+    }
+    if (static_cast<unsigned long long>(st.st_size) > limit) {
+      why = "it holds more than " + std::to_string(limit) + " bytes";
+      ::close(fd);
+      return false;
+    }
+    // Back to ordinary reads.
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  }
+  // The file may have grown since: read no more than one byte past the limit.
+  char buf[65536];
+  bool ok = true;
+  for (;;) {
+    const std::size_t want = std::min(sizeof buf, limit + 1 - text.size());
+    const ssize_t n = ::read(fd, buf, want);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) {
+      why = std::strerror(errno);
+      ok = false;
+      break;
+    }
+    if (n == 0) break;
+    text.append(buf, static_cast<std::size_t>(n));
+    if (text.size() > limit) {
+      why = "it holds more than " + std::to_string(limit) + " bytes";
+      ok = false;
+      break;
+    }
+  }
+  if (fd != STDIN_FILENO) ::close(fd);
+  if (!ok) text.clear();
+  return ok;
 }
 
 std::vector<ScriptCommand> builtInTour(const std::string& dir) {

@@ -12,6 +12,7 @@
 // screenshot.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -33,8 +34,25 @@ struct ScriptParse {
 };
 ScriptParse parseScript(const std::string& text);
 
+// The most a script may hold: far more than any hand-written or generated run needs, and
+// little enough that a wrong file (a device, a disk image) is refused before it costs
+// memory.
+inline constexpr std::size_t kMaxScriptBytes = std::size_t{64} << 20;
+
+// Reads a script: `path` names a regular file, or is "-" for standard input. False, with
+// the reason in `why`, for anything else (a folder, a device, a FIFO), for a file that
+// cannot be read, and for more than `limit` bytes.
+bool readScript(const std::string& path, std::string& text, std::string& why,
+                std::size_t limit = kMaxScriptBytes);
+
+// `text` as it may be echoed on a terminal: control characters (C0, DEL and the C1 range
+// as UTF-8) are shown as \xHH, and so is a backslash, so that what is shown reads back
+// unambiguously.
+std::string shownText(const std::string& text);
+
 // The built-in tour of a run without a display: start, hover on an active caption, a press,
-// three colour steps and a message box, with a screenshot after each step in `dir`.
+// three colour steps and a message box, with a screenshot after each step in `dir` (a
+// relative folder keeps the paths short however deep the working folder lies).
 std::vector<ScriptCommand> builtInTour(const std::string& dir);
 
 }  // namespace qv

@@ -1,7 +1,10 @@
 #include "shell/ScriptRunner.h"
 #include "platform/backend/select.h"
 
+#include <algorithm>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/backend/headless.h"
 #include "platform/draw/png.h"
@@ -28,21 +31,23 @@ std::string joined(const std::vector<std::string>& parts, const char* sep) {
 
 ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, bool headless)
     : commands_(std::move(commands)) {
-  setBoxObserver([](const BoxRecord& r) {
-    std::printf("box: %s | %s | %s -> %d\n", r.title.c_str(), r.text.c_str(),
-                joined(r.buttons, ",").c_str(), r.result);
-    std::fflush(stdout);
+  setBoxObserver([this](const BoxRecord& r) {
+    report("box: " + r.title + " | " + r.text + " | " + joined(r.buttons, ",") + " -> " +
+           std::to_string(r.result));
   });
   if (!headless) return;
   backend_ = dynamic_cast<HeadlessBackend*>(&backend());
   if (!backend_) return;
-  setBoxResponder([this](const BoxRecord&) {
+  setBoxResponder([this](const BoxRecord& box) {
     // A box that comes up before the script has reached its `answer` (during start-up,
     // say) takes it when it is the next command.
     if (pendingAnswer_ < 0 && next_ < commands_.size() &&
-        commands_[next_].kind == ScriptCommand::Kind::Answer)
-      pendingAnswer_ = commands_[next_++].code;
-    const int code = pendingAnswer_ < 0 ? 0 : pendingAnswer_;
+        commands_[next_].kind == ScriptCommand::Kind::Answer) {
+      pendingAnswer_ = commands_[next_].code;
+      pendingAnswerLine_ = commands_[next_].line;
+      ++next_;
+    }
+    const int code = pendingAnswer_ < 0 ? 0 : answerBox(box, pendingAnswer_, pendingAnswerLine_);
     pendingAnswer_ = -1;
     return code;
   });
@@ -55,6 +60,47 @@ ScriptRunner::~ScriptRunner() {
   setBoxResponder({});
   setMainShownHook({});
   if (backend_) backend_->setIdleHandler({});
+}
+
+void ScriptRunner::report(const std::string& line) {
+  if (reportLost_) return;
+  errno = 0;
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+  if (std::fflush(stdout) == 0 && !std::ferror(stdout)) return;
+  const int why = errno ? errno : EIO;
+  std::clearerr(stdout);
+  reportLost_ = true;
+  std::fprintf(stderr,
+               "gallery: the run's report cannot be written to standard output (%s); "
+               "the run goes on without it\n",
+               std::strerror(why));
+  std::fflush(stderr);
+}
+
+void ScriptRunner::fail(int code) {
+  if (failure_ == 0 || code > failure_) failure_ = code;
+}
+
+int ScriptRunner::answerBox(const BoxRecord& box, int code, int line) {
+  // 0 asks for the default button.
+  if (code == 0 || std::find(box.results.begin(), box.results.end(), code) != box.results.end())
+    return code;
+  std::string offered;
+  for (std::size_t i = 0; i < box.results.size() && i < box.buttons.size(); ++i)
+    offered += (i ? ", " : "") + box.buttons[i] + " " + std::to_string(box.results[i]);
+  std::fprintf(stderr,
+               "gallery: script line %d: the box \"%s\" has no button for answer %d (it offers "
+               "%s); the box takes its default and the run ends\n",
+               line, shownText(box.title).c_str(), code, shownText(offered).c_str());
+  std::fflush(stderr);
+  fail(2);
+  // The rest of the script was written for another box: the run ends instead.
+  commands_.resize(next_);
+  ScriptCommand close;
+  close.kind = ScriptCommand::Kind::Close;
+  commands_.push_back(close);
+  return 0;
 }
 
 void ScriptRunner::onIdle() {
@@ -87,6 +133,7 @@ void ScriptRunner::onIdle() {
         return;
       case K::Answer:
         pendingAnswer_ = c.code;
+        pendingAnswerLine_ = c.line;
         break;
       case K::Capture:
         backend_->setCaptureFails(c.code == 0);
@@ -94,11 +141,15 @@ void ScriptRunner::onIdle() {
       case K::Shot: {
         cairo_surface_t* buffer = dlg->backBuffer();
         const Size s = dlg->CurrentSize();
-        if (buffer && writePng(buffer, DeviceRect{0, 0, int(s.w), int(s.h)}, c.file))
-          std::printf("shot: %s\n", c.file.c_str());
-        else
-          std::fprintf(stderr, "gallery: could not write the screenshot %s\n", c.file.c_str());
-        std::fflush(stdout);
+        std::string why = "the window has no picture yet";
+        if (buffer && writePng(buffer, DeviceRect{0, 0, int(s.w), int(s.h)}, c.file, &why)) {
+          report("shot: " + c.file);
+        } else {
+          std::fprintf(stderr, "gallery: could not write the screenshot %s: %s\n",
+                       shownText(c.file).c_str(), why.c_str());
+          std::fflush(stderr);
+          fail(1);
+        }
         break;
       }
     }

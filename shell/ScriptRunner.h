@@ -11,6 +11,7 @@
 namespace qv {
 
 class QvpDialog;
+struct BoxRecord;
 class HeadlessBackend;
 
 // Installs the application's backend: headless when forced or when there is no display
@@ -30,13 +31,28 @@ class ScriptRunner {
   // Runs commands until one of them gives the application input (or they run out).
   void onIdle();
 
+  // 0 while every command did what it said; 2 after an `answer` the box did not offer
+  // (the script stops there), 1 after a screenshot that could not be written.
+  int failure() const { return failure_; }
+
  private:
+  // Writes one line of the run's report on standard output. Standard output may be a
+  // closed pipe: the report is lost then (said once on standard error), nothing else.
+  void report(const std::string& line);
+  // The code the box answers for the script's `answer` from `line`; its default button
+  // (with the script stopped) when the box has no such button.
+  int answerBox(const BoxRecord& box, int code, int line);
+  void fail(int code);
+
   std::vector<ScriptCommand> commands_;
   std::size_t next_ = 0;
   std::weak_ptr<QvpDialog> dialog_;
   HeadlessBackend* backend_ = nullptr;
   int pendingAnswer_ = -1;  // the code the next box returns, -1 for its default
-  int x_ = 0, y_ = 0;       // where the pointer is
+  int pendingAnswerLine_ = 0;
+  int failure_ = 0;
+  bool reportLost_ = false;
+  int x_ = 0, y_ = 0;  // where the pointer is
 };
 
 }  // namespace qv

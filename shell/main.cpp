@@ -15,12 +15,13 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
-#include <sstream>
 #include <string>
 
 #include "platform/gui/app.h"
+#include "platform/runtime/callstack.h"
+#include "platform/runtime/runtime.h"
+#include "platform/runtime/session_bus.h"
 #include "shell/Program.h"
 #include "shell/ScriptRunner.h"
 
@@ -38,32 +39,44 @@ struct Options {
   int scale = 0;  // 0: the desktop's
 };
 
-// False (with a message printed) when the command line cannot be read.
+// False (with a message printed) when the command line cannot be read: an unknown
+// argument, a missing or empty value, an option given twice, or options that contradict
+// each other.
 bool parseOptions(int argc, char** argv, Options& o) {
+  auto refuse = [](const std::string& why) {
+    std::fprintf(stderr, "gallery: %s\n%s", why.c_str(), kUsage);
+    return false;
+  };
+  bool scaleGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
+    const bool takesValue =
+        a == "--shot" || a == "--script" || a == "--inject-fault" || a == "--scale";
+    if (takesValue && i + 1 >= argc) return refuse(a + " needs a value");
     if (a == "--headless") {
       o.headless = true;
-    } else if ((a == "--shot" || a == "--script") && i + 1 < argc) {
-      (a == "--shot" ? o.shot : o.script) = argv[++i];
-    } else if (a == "--inject-fault" && i + 1 < argc) {
-      o.fault = argv[++i];
-    } else if (a == "--scale" && i + 1 < argc) {
+    } else if (a == "--shot" || a == "--script" || a == "--inject-fault") {
+      std::string& slot = a == "--shot" ? o.shot : a == "--script" ? o.script : o.fault;
       const std::string v = argv[++i];
-      if (v != "1" && v != "2") {
-        std::fprintf(stderr, "gallery: the scale must be 1 or 2, not \"%s\"\n%s", v.c_str(),
-                     kUsage);
-        return false;
-      }
+      if (v.empty()) return refuse(a + " needs a value that is not empty");
+      if (!slot.empty()) return refuse(a + " is given twice");
+      slot = v;
+    } else if (a == "--scale") {
+      const std::string v = argv[++i];
+      if (scaleGiven) return refuse("--scale is given twice");
+      if (v != "1" && v != "2")
+        return refuse("the scale must be 1 or 2, not \"" + qv::shownText(v) + "\"");
+      scaleGiven = true;
       o.scale = v == "1" ? 1 : 2;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
-      std::exit(0);
+      std::exit(std::fflush(stdout) == 0 ? 0 : 1);
     } else {
-      std::fprintf(stderr, "gallery: cannot read the argument \"%s\"\n%s", a.c_str(), kUsage);
-      return false;
+      return refuse("cannot read the argument \"" + qv::shownText(a) + "\"");
     }
   }
+  if (!o.shot.empty() && !o.script.empty())
+    return refuse("--shot and --script cannot go together: put a shot command in the script");
   return true;
 }
 
@@ -75,7 +88,7 @@ int run(int argc, char** argv) {
     qv::FaultPlan plan;
     if (!qv::parseFaultPlan(opt.fault, plan)) {
       std::fprintf(stderr, "gallery: cannot read the fault \"%s\" (ROUTINE or ROUTINE/OPERATION)\n",
-                   opt.fault.c_str());
+                   qv::shownText(opt.fault).c_str());
       return 2;
     }
     qv::injectFaultForTesting(plan);
@@ -83,16 +96,15 @@ int run(int argc, char** argv) {
 
   std::vector<qv::ScriptCommand> commands;
   if (!opt.script.empty()) {
-    std::ifstream in(opt.script, std::ios::binary);
-    if (!in) {
-      std::fprintf(stderr, "gallery: cannot read the script %s\n", opt.script.c_str());
+    std::string text, why;
+    if (!qv::readScript(opt.script, text, why)) {
+      std::fprintf(stderr, "gallery: cannot read the script %s: %s\n",
+                   qv::shownText(opt.script).c_str(), why.c_str());
       return 2;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    auto parsed = qv::parseScript(text.str());
+    auto parsed = qv::parseScript(text);
     if (parsed.errorLine) {
-      std::fprintf(stderr, "%s:%d: %s\n", opt.script.c_str(), parsed.errorLine,
+      std::fprintf(stderr, "%s:%d: %s\n", qv::shownText(opt.script).c_str(), parsed.errorLine,
                    parsed.error.c_str());
       return 2;
     }
@@ -114,18 +126,30 @@ int run(int argc, char** argv) {
   std::string why;
   const bool headless = qv::chooseBackend(opt.headless || scripted, &why, opt.scale);
   if (headless && !opt.headless && !scripted) {
-    // No display: say so in one line and show what the gallery does, as screenshots.
-    const std::string dir = std::filesystem::absolute("gallery-tour").string();
+    // No display: say so in one line and show what the gallery does, as screenshots. The
+    // folder is named relative to the working folder, which works however deep that lies.
+    const std::string dir = "gallery-tour";
+    std::printf("gallery: %s; running the built-in tour headless, screenshots in %s/\n",
+                why.c_str(), dir.c_str());
+    std::fflush(stdout);
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
-    std::printf("gallery: %s; running the built-in tour headless, screenshots in %s\n", why.c_str(),
-                dir.c_str());
+    if (ec)
+      std::fprintf(stderr, "gallery: cannot make the folder %s: %s\n", dir.c_str(),
+                   ec.message().c_str());
     commands = qv::builtInTour(dir);
   }
   int code = 0;
   {
     qv::ScriptRunner runner(std::move(commands), headless);
     code = qv::EntryPoint();
+    // The program's own code stands; a run that did not do what was asked is not a
+    // success either.
+    if (code == 0) code = runner.failure();
+  }
+  if (!opt.fault.empty() && qv::faultPendingForTesting()) {
+    std::fprintf(stderr, "gallery: the fault %s never struck: the routine never made that call\n",
+                 qv::shownText(opt.fault).c_str());
   }
   std::fflush(stdout);
   qv::setBackend(nullptr);  // closes the native windows and shuts the backend down
@@ -135,6 +159,10 @@ int run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Output to a closed pipe or a full disk is a failed write, never the end of the
+  // program; and libraries must not start a session bus daemon that outlives it.
+  qv::ignoreOutputSignals();
+  qv::preventSessionBusAutolaunch();
   try {
     return run(argc, argv);
   } catch (const std::exception& e) {

@@ -15,10 +15,14 @@
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/session_bus.h"
 
 namespace qv {
 
 SdlBackend::SdlBackend(int scale) {
+  // SDL connects to the session bus; without one, libdbus would start a bus daemon that
+  // outlives the program.
+  preventSessionBusAutolaunch();
   // With acceleration on, SDL puts the window surface on a GL renderer and loads the
   // whole GL stack into the process; a software surface is all we need.
   SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");

@@ -42,6 +42,8 @@ class QvpFont : public Object {
   // Names the description for caches of text layouts: equal for fonts with equal
   // descriptions, different otherwise; 0 without one.
   unsigned layoutKey() const;
+  // The compound name as last set, for the platform's own messages (no call-stack entry).
+  const std::string& compoundName() const { return name_; }
   // The face fontconfig chose for the description, e.g. "Liberation Sans Bold"; "" before
   // Create.
   std::string faceName() const;

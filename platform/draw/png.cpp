@@ -1,5 +1,9 @@
 #include "platform/draw/png.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 
@@ -7,21 +11,48 @@
 
 namespace qv {
 
-bool writePng(cairo_surface_t* surface, const DeviceRect& rect, const std::string& path) {
+namespace {
+
+// The PNG's bytes go to an open file; the first failed write keeps its errno.
+struct PngSink {
+  std::FILE* file = nullptr;
+  int error = 0;
+};
+
+cairo_status_t writeToSink(void* closure, const unsigned char* data, unsigned int length) {
+  auto* sink = static_cast<PngSink*>(closure);
+  if (length > 0 && std::fwrite(data, 1, length, sink->file) != length) {
+    sink->error = errno ? errno : EIO;
+    return CAIRO_STATUS_WRITE_ERROR;
+  }
+  return CAIRO_STATUS_SUCCESS;
+}
+
+bool fail(std::string* why, const std::string& text) {
+  if (why) *why = text;
+  return false;
+}
+
+}  // namespace
+
+bool writePng(cairo_surface_t* surface, const DeviceRect& rect, const std::string& path,
+              std::string* why) {
   if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS ||
       cairo_surface_get_type(surface) != CAIRO_SURFACE_TYPE_IMAGE ||
       cairo_image_surface_get_format(surface) != CAIRO_FORMAT_ARGB32)
-    return false;
+    return fail(why, "there is no picture to write");
+  if (path.empty()) return fail(why, "no file name was given");
   cairo_surface_flush(surface);
   DeviceRect r = intersect(rect, bufferRect(surface));
-  if (r.empty()) return false;
+  if (r.empty()) return fail(why, "the part asked for lies outside the picture");
   // The buffer's own pixels, row by row: painting it through Cairo would apply its device
   // scale and shrink a picture of scale 2 back to one pixel for each logical pixel.
   const int scale = bufferScale(surface);
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> part(
       cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.w * scale, r.h * scale),
       cairo_surface_destroy);
-  if (cairo_surface_status(part.get()) != CAIRO_STATUS_SUCCESS) return false;
+  if (cairo_surface_status(part.get()) != CAIRO_STATUS_SUCCESS)
+    return fail(why, cairo_status_to_string(cairo_surface_status(part.get())));
   const unsigned char* from = cairo_image_surface_get_data(surface);
   const int fromStride = cairo_image_surface_get_stride(surface);
   unsigned char* to = cairo_image_surface_get_data(part.get());
@@ -32,7 +63,20 @@ bool writePng(cairo_surface_t* surface, const DeviceRect& rect, const std::strin
                     static_cast<std::ptrdiff_t>(r.x * scale) * 4,
                 static_cast<std::size_t>(r.w * scale) * 4);
   cairo_surface_mark_dirty(part.get());
-  return cairo_surface_write_to_png(part.get(), path.c_str()) == CAIRO_STATUS_SUCCESS;
+  PngSink sink;
+  sink.file = std::fopen(path.c_str(), "wb");
+  if (!sink.file) return fail(why, std::strerror(errno));
+  // Only a file of our own making is removed after a failure, never a device or the like.
+  struct stat st {};
+  const bool regular = ::fstat(fileno(sink.file), &st) == 0 && S_ISREG(st.st_mode);
+  errno = 0;
+  const cairo_status_t status = cairo_surface_write_to_png_stream(part.get(), writeToSink, &sink);
+  // Closing flushes what stdio still holds: its failure is a failed write too.
+  errno = 0;
+  if (std::fclose(sink.file) != 0 && sink.error == 0) sink.error = errno ? errno : EIO;
+  if (status == CAIRO_STATUS_SUCCESS && sink.error == 0) return true;
+  if (regular) std::remove(path.c_str());
+  return fail(why, sink.error ? std::strerror(sink.error) : cairo_status_to_string(status));
 }
 
 }  // namespace qv

@@ -1,10 +1,14 @@
 // Text: GRASTRINGAT and GRAQUERYTEXTBOX, with a cache of laid-out texts.
 #include <pango/pangocairo.h>
 
+#include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <memory>
+#include <set>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 #include "platform/draw/draw_util.h"
 #include "platform/draw/font.h"
@@ -59,6 +63,11 @@ struct Laid {
   PangoLayoutLine* line = nullptr;
   double ascent = 0, descent = 0, advance = 0;
   double inkX = 0, inkY = 0, inkW = 0, inkH = 0;
+  // Without any usable font the caption is drawn as one box a character, `cell` wide
+  // and `boxHeight` high, `characters` in all (blanks leave their cell empty).
+  bool boxes = false;
+  double cell = 0, boxHeight = 0;
+  std::vector<bool> blanks;
   ~Laid() {
     if (layout) g_object_unref(layout);
   }
@@ -77,6 +86,53 @@ bool& layoutReuse() {
   return on;
 }
 
+// The size of a description in pixels (Pango's points are taken at 96 dots an inch).
+double pixelsOf(const PangoFontDescription* desc) {
+  double size = pango_font_description_get_size(desc) / static_cast<double>(PANGO_SCALE);
+  if (!pango_font_description_get_size_is_absolute(desc)) size *= 96.0 / 72.0;
+  return size > 0 && std::isfinite(size) ? size : 8 * 96.0 / 72.0;
+}
+
+// Whether the font system has any font for the description. With none at all (an empty
+// font configuration) Pango still lays text out, but with measures that are garbage.
+bool fontUsable(const PangoFontDescription* desc) {
+  PangoFont* font = pango_context_load_font(textContext(), desc);
+  if (!font) return false;
+  g_object_unref(font);
+  return true;
+}
+
+// Said once a compound name, on the standard error output.
+void sayNoFont(const std::string& name) {
+  static std::set<std::string> said;
+  if (!said.insert(name).second) return;
+  std::fprintf(stderr,
+               "No usable font for the compound name \"%s\": the font system has none; its "
+               "captions are drawn as boxes\n",
+               name.c_str());
+  std::fflush(stderr);
+}
+
+// The measures of a caption drawn as boxes: a cell of 0.6 em a character on the baseline,
+// an em of 0.8 above it and 0.2 below.
+void layAsBoxes(Laid& laid, const PangoFontDescription* desc, const std::string& text) {
+  const double em = pixelsOf(desc);
+  laid.boxes = true;
+  laid.cell = 0.6 * em;
+  laid.boxHeight = 0.7 * em;
+  gchar* valid = g_utf8_make_valid(text.data(), static_cast<gssize>(text.size()));
+  for (const gchar* p = valid; *p; p = g_utf8_next_char(p))
+    laid.blanks.push_back(g_unichar_isspace(g_utf8_get_char(p)) != 0);
+  g_free(valid);
+  laid.ascent = 0.8 * em;
+  laid.descent = 0.2 * em;
+  laid.advance = laid.cell * static_cast<double>(laid.blanks.size());
+  laid.inkX = 0;
+  laid.inkY = -laid.boxHeight;
+  laid.inkW = laid.advance;
+  laid.inkH = laid.boxHeight;
+}
+
 const Laid& layoutFor(const QvpPresSpace& ps, const std::string& text) {
   QvpFontPtr font = ps.currentFont();
   const PangoFontDescription* desc = font ? font->description() : nullptr;
@@ -92,6 +148,11 @@ const Laid& layoutFor(const QvpPresSpace& ps, const std::string& text) {
   if (cache.size() >= kMaxCachedLayouts) cache.clear();
 
   auto laid = std::make_unique<Laid>();
+  if (!fontUsable(desc)) {
+    sayNoFont(font && font->description() ? font->compoundName() : "8.Arial");
+    layAsBoxes(*laid, desc, text);
+    return *cache.emplace(std::move(key), std::move(laid)).first->second;
+  }
   laid->layout = pango_layout_new(textContext());
   pango_layout_set_font_description(laid->layout, desc);
   // A caption is one line: a line break in it is shown, not obeyed.
@@ -187,8 +248,19 @@ bool GRASTRINGAT(const Value& psValue, Point pos, const std::string& text, CallS
   // Device y grows downwards: a counter-clockwise turn in the window is a negative one.
   cairo_rotate(cr.get(), -std::atan2(turn.s, turn.c));
   setSourceColour(cr.get(), colour, ps->backdrop());
-  cairo_move_to(cr.get(), 0, 0);
-  pango_cairo_show_layout_line(cr.get(), t.line);
+  if (t.boxes) {
+    // One outlined box a character, a little narrower than its cell.
+    cairo_set_line_width(cr.get(), std::max(1.0, t.cell / 8));
+    for (std::size_t i = 0; i < t.blanks.size(); ++i) {
+      if (t.blanks[i]) continue;
+      cairo_rectangle(cr.get(), t.cell * (static_cast<double>(i) + 0.15), -t.boxHeight,
+                      t.cell * 0.7, t.boxHeight);
+    }
+    cairo_stroke(cr.get());
+  } else {
+    cairo_move_to(cr.get(), 0, 0);
+    pango_cairo_show_layout_line(cr.get(), t.line);
+  }
   cr.reset();
   ps->endDrawing(dirty);
   return true;

@@ -71,7 +71,10 @@ BoxRecord recordOf(const BoxSpec& request) {
   rec.title = request.title;
   rec.text = request.text;
   rec.style = request.style;
-  for (auto& b : request.buttons) rec.buttons.push_back(b.label);
+  for (auto& b : request.buttons) {
+    rec.buttons.push_back(b.label);
+    rec.results.push_back(b.result);
+  }
   return rec;
 }
 

@@ -60,6 +60,7 @@ struct BoxRecord {
   std::string title;
   std::string text;
   std::vector<std::string> buttons;  // labels, in order
+  std::vector<int> results;          // the buttons' result codes, in the same order
   int result = 0;                    // the code returned
   double style = 0;                  // CONFIRMBOX: the style number given (icon and flags)
 };

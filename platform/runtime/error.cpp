@@ -15,6 +15,7 @@ namespace {
 struct ErrorState {
   Value block;  // the installed error callback, NIL when none
   int errorLevel = 0;
+  bool errorLevelFinal = false;  // set by finalErrorLevel: no later call changes it
   int protectedDepth = 0;
   int raiseDepth = 0;  // raiseError calls now on the stack
 };
@@ -175,8 +176,18 @@ int ERRORLEVEL(CallSite where) {
 int ERRORLEVEL(int code, CallSite where) {
   calledFrom(where, __func__);
   int previous = state().errorLevel;
-  state().errorLevel = code;
+  if (!state().errorLevelFinal) state().errorLevel = code;
   return previous;
+}
+
+void finalErrorLevel(int code) {
+  state().errorLevel = code;
+  state().errorLevelFinal = true;
+}
+
+void resetErrorLevel() {
+  state().errorLevelFinal = false;
+  state().errorLevel = 0;
 }
 
 void _QUIT(CallSite where) {

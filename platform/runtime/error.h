@@ -121,6 +121,12 @@ int protectedDepth();
 // returns the previous one.
 int ERRORLEVEL(CallSite where = CallSite());
 int ERRORLEVEL(int code, CallSite where = CallSite());
+// Sets the exit code for good: the program is ending after an error, and nothing that
+// happens on the way out (a termination signal while the last box is up, an exit
+// procedure) may turn it into a success. Later ERRORLEVEL(n) calls leave it as it is.
+void finalErrorLevel(int code);
+// Back to 0 and changeable again (the start of a program run).
+void resetErrorLevel();
 // Outside any startProgram, _QUIT and a BREAK that no protected block receives end the
 // process (exit procedures first) with ERRORLEVEL, or 1 for the break.
 [[noreturn]] void _QUIT(CallSite where = CallSite());

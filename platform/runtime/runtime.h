@@ -140,7 +140,11 @@ struct Roles {
 // stray break or exception, and returns the exit code (ERRORLEVEL, set to 0 at the start).
 // The exit procedures run after a quit too. A break no protected block received ends the
 // program with ERRORLEVEL 1 unless a non-zero level was set; an exception does so with 1.
+// It ignores SIGPIPE and SIGXFSZ (ignoreOutputSignals) for the rest of the process.
 int startProgram(const Roles& roles, CallSite where = CallSite());
+// Writes to a closed pipe or past the file-size limit fail with an error code (EPIPE,
+// EFBIG) instead of ending the process: SIGPIPE and SIGXFSZ are ignored from now on.
+void ignoreOutputSignals();
 void addExitProcedure(std::function<void()> procedure, CallSite where = CallSite());
 // Runs each registered procedure once, in order of registration; a later call runs only
 // procedures registered since. A quit, break or exception ends that procedure only.

@@ -93,6 +93,17 @@ class EndSignals {
 
 }  // namespace
 
+void ignoreOutputSignals() {
+  // A write to a closed pipe then fails with EPIPE, and one past the file-size limit with
+  // EFBIG, where the writer can report it, instead of ending the process on the spot
+  // (a file-size signal would leave a file cut short at an arbitrary byte).
+  struct sigaction ignore {};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGPIPE, &ignore, nullptr);
+  ::sigaction(SIGXFSZ, &ignore, nullptr);
+}
+
 Version platformVersion() { return program().versionOverride.value_or(kPlatformVersion); }
 
 void setPlatformVersionForTesting(std::optional<Version> v) { program().versionOverride = v; }
@@ -138,7 +149,8 @@ std::string APPNAME(bool full, CallSite where) {
 
 int startProgram(const Roles& roles, CallSite where) {
   calledFrom(where, __func__);
-  ERRORLEVEL(0);
+  resetErrorLevel();
+  ignoreOutputSignals();
   ++detail::programDepth();
   std::optional<EndSignals> signals;
   if (detail::programDepth() == 1) signals.emplace();

@@ -1,5 +1,6 @@
 // StandardEH: the silent cases, the session details in cargo, the four outcomes acted on
 // through real failing operations, and the guard against errors inside the handler.
+#include <csignal>
 #include <filesystem>
 
 #include "support.h"
@@ -283,6 +284,57 @@ TEST_F(HandlerTest, SilentCasesAreSettledAtAnyDepth) {
   EXPECT_EQ(rounds, 3);
   EXPECT_TRUE(quotient.exactlyEquals(Value(0)));
   EXPECT_TRUE(broke);
+}
+
+}  // namespace
+}  // namespace qvtest
+
+namespace qvtest {
+namespace {
+
+// A termination signal while a box of the handler is up ends the program through its
+// exit procedures. While the error dialog asks, nothing has failed for good and the
+// program's own exit code stands; once the user chose to end with the log, the code is 1
+// whatever arrives while "Error log was written..." is shown.
+TEST_F(HandlerTest, ATerminationSignalDuringTheLastBoxLeavesExitCode1) {
+  struct Case {
+    const char* name;
+    bool (*signalledBox)(const qv::BoxRecord&);
+    int exitCode;
+    bool logWritten;
+  };
+  const Case cases[] = {
+      {"while the log's box is up",
+       [](const qv::BoxRecord& r) { return r.text.rfind("Error log was written", 0) == 0; }, 1,
+       true},
+      {"while the error dialog is up",
+       [](const qv::BoxRecord& r) { return r.title == "Quorvex Error Message"; }, 0, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove("QVXERROR.LOG");
+    qv::clearShownBoxes();
+    respond({qv::box::kResultAbort});
+    bool signalled = false;
+    onBox_ = [&](const qv::BoxRecord& r) {
+      if (!c.signalledBox(r) || signalled) return;
+      signalled = true;
+      ::raise(SIGTERM);
+      answers_.push_front(qv::box::kKeepOpen);  // the box stays up until the signal is seen
+    };
+    const int code = runProgram([] {
+      qv::ErrorSpec fault;
+      fault.genCode = qv::gen::kOpen;
+      fault.description = "Cannot open the file";
+      fault.canRetry = true;
+      fault.canDefault = true;
+      qv::guardedOperation([] { return false; }, fault);
+    });
+    onBox_ = {};
+    EXPECT_TRUE(signalled);
+    EXPECT_EQ(code, c.exitCode);
+    EXPECT_EQ(fs::exists("QVXERROR.LOG"), c.logWritten);
+  }
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ void ErrorsTest::SetUp() {
   qv::setAppType(qv::kAppTypeGui);
   qv::SETAPPWINDOW(nullptr);
   qv::setDacSessionProvider({});
-  qv::ERRORLEVEL(0);
+  qv::resetErrorLevel();
   previousBlock_ = qv::ERRORBLOCK();
   qv::setBoxResponder([this](const qv::BoxRecord& r) {
     if (onBox_) onBox_(r);

@@ -64,7 +64,7 @@ class RuntimeTest : public ::testing::Test {
     resetSettings();
     resetDatabaseEngines();
     resetWorkAreas();
-    ERRORLEVEL(0);
+    resetErrorLevel();
     setAppType(kAppTypeGui);
     SETAPPWINDOW(nullptr);
     setPlatformVersionForTesting(std::nullopt);

@@ -96,8 +96,6 @@ int main(int argc, char** argv) {
   if (std::strcmp(argv[1], "unrecoverable") == 0) {
     mode = Mode::Unrecoverable;
   } else if (std::strcmp(argv[1], "fsize") == 0 && argc == 3) {
-    // A write past the limit fails with EFBIG instead of ending the process.
-    std::signal(SIGXFSZ, SIG_IGN);
     const rlim_t limit = std::strtoul(argv[2], nullptr, 10);
     const rlimit r{limit, limit};
     if (::setrlimit(RLIMIT_FSIZE, &r) != 0) return 3;
