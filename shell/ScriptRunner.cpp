@@ -26,11 +26,34 @@ std::string joined(const std::vector<std::string>& parts, const char* sep) {
 }
 }  // namespace
 
+// A line break (CR LF, CR or LF) shows as the two characters "\n", a backslash as "\\",
+// and any other control character as "\xHH": a report line stays one line of plain text.
+std::string oneLine(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c == '\r' || c == '\n') {
+      if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+      out += "\\n";
+    } else if (c == '\\') {
+      out += "\\\\";
+    } else if (c < 0x20 || c == 0x7f) {
+      static const char* digits = "0123456789abcdef";
+      out += "\\x";
+      out += digits[c >> 4];
+      out += digits[c & 15];
+    } else {
+      out += static_cast<char>(c);
+    }
+  }
+  return out;
+}
+
 ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, bool headless)
     : commands_(std::move(commands)) {
   setBoxObserver([](const BoxRecord& r) {
-    std::printf("box: %s | %s | %s -> %d\n", r.title.c_str(), r.text.c_str(),
-                joined(r.buttons, ",").c_str(), r.result);
+    std::printf("box: %s | %s | %s -> %d\n", oneLine(r.title).c_str(), oneLine(r.text).c_str(),
+                oneLine(joined(r.buttons, ",")).c_str(), r.result);
     std::fflush(stdout);
   });
   if (!headless) return;
