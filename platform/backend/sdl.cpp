@@ -70,9 +70,16 @@ SdlBackend::Native* SdlBackend::find(const Window& top) {
 }
 
 void SdlBackend::destroyNative(Native& n) {
-  if (n.gone) x11::prepareToDestroyGone(n.window);
+  if (!n.gone) {
+    x11::noteWindowClosed(n.window);
+    SDL_DestroyWindow(n.window);
+    return;
+  }
+  x11::prepareToDestroyGone(n.window);
+  void* display = x11::displayOf(n.window);
   x11::noteWindowClosed(n.window);
   SDL_DestroyWindow(n.window);
+  x11::sync(display);
 }
 
 SdlBackend::Native* SdlBackend::findById(unsigned id) {

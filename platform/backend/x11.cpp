@@ -254,6 +254,12 @@ bool destroyed(const SDL_SysWMmsg& msg, unsigned long& window) {
   return true;
 }
 
+void* displayOf(SDL_Window* w) { return nativeOf(w).display; }
+
+void sync(void* display) {
+  if (display && !connectionLost()) XSync(static_cast<Display*>(display), False);
+}
+
 void prepareToDestroyGone(SDL_Window* w) {
   Native n = nativeOf(w);
   if (!n.display) return;

@@ -57,6 +57,10 @@ bool destroyed(const SDL_SysWMmsg& msg, unsigned long& window);
 // the window's UnmapNotify, which never comes, so one is put in Xlib's queue for it; and
 // errors about the window are counted, not shown (every request about it fails).
 void prepareToDestroyGone(SDL_Window* w);
+// The window's connection (null off X11), and a round trip on it: the errors SDL's requests
+// about a gone window cause reach the handlers here and now, while they are still ours.
+void* displayOf(SDL_Window* w);
+void sync(void* display);
 
 // ---- errors ---------------------------------------------------------------------------------
 // Protocol errors are written to standard error as one line each, with the window they

@@ -6,6 +6,7 @@
 #    takes input again, and SIGTERM ends the program within a second;
 #  - an 8-bit display, where no drawing surface can be had: a clear error and a non-zero
 #    exit code, never a black window;
+#  - the main window moved (xdotool): a box opens centred on it, and Space answers it;
 #  - a 640 x 480 screen, smaller than the window: the frame's top (the title bar) stays on
 #    the screen.
 here=$(cd "$(dirname "$0")" && pwd)
@@ -63,6 +64,35 @@ ends_within() {
   e2e_expect_pixel "$win" 780 10 0,255,0 "after the box was destroyed the main window takes clicks"
   kill -TERM "$E2E_APP_PID"
   ends_within 1000 "box destroyed, then SIGTERM"
+)
+
+# ---- a box follows its owner's moves, and Space answers it ---------------------------------
+(
+  e2e_start_x 1024x768x24
+  start_gallery
+  e2e_expect_pixel "$win" 780 10 255,0,0 "the gallery is drawn"
+  xdotool windowmove "$win" 120 60
+  sleep 0.5
+  e2e_focus "$win"
+  xdotool mousemove --window "$win" 400 335
+  sleep 0.2
+  xdotool click 1
+  box=$(e2e_wait_window "gallery") || e2e_fail "clicking Active Text opened no box"
+  sleep 0.5
+  centre() {  # the centre of a window's client area on the screen: "X Y"
+    xdotool getwindowgeometry --shell "$1" | awk -F= '/^X=/{x=$2} /^Y=/{y=$2} /^WIDTH=/{w=$2} /^HEIGHT=/{h=$2} END{printf "%d %d\n", x + w / 2, y + h / 2}'
+  }
+  read -r wx wy < <(centre "$win")
+  read -r bx by < <(centre "$box")
+  echo "moved window centred at $wx $wy, its box at $bx $by"
+  dx=$((bx - wx)); dy=$((by - wy))
+  [ "${dx#-}" -le 2 ] && [ "${dy#-}" -le 2 ] || e2e_fail "the box is not centred on the moved window: off by $dx, $dy"
+  e2e_focus "$box"
+  xdotool key space
+  for _ in $(seq 1 50); do grep -q "^box: " "$work/out.txt" && break; sleep 0.1; done
+  grep -qx "box: gallery | Selected | OK -> 1" "$work/out.txt" || e2e_fail "Space did not answer the box: $(cat "$work/out.txt")"
+  kill -TERM "$E2E_APP_PID"
+  ends_within 1000 "box answered with Space, SIGTERM"
 )
 
 # ---- an 8-bit screen ------------------------------------------------------------------------
