@@ -129,6 +129,16 @@ void Window::PaintAtOnce() {
     Paint();
     return;
   }
+  // A whole repaint of what lies behind, already queued, draws over all of it before
+  // anything is shown (a hover look invalidates its static parent): then the work of
+  // restoring now is skipped, the picture being the same once the queue has run.
+  if (shortcuts().paintOnce) {
+    for (const PendingPaint& q : gui_detail::state().paints)
+      if (q.whole && q.window.lock().get() == root) {
+        Paint();
+        return;
+      }
+  }
   auto& clip = gui_detail::state().paintClip;
   clip = area;
   struct Unclip {
