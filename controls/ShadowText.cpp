@@ -78,7 +78,7 @@ void ShadowText::Create(CallSite where) {
 
 void ShadowText::repaint(CallSite where) {
   QV_METHOD(ShadowText, repaint, where);
-  if (!isDestroyed()) Paint();
+  if (!isDestroyed()) PaintAtOnce();
 }
 
 double ShadowText::shadowReference(CallSite where) {

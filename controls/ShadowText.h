@@ -72,8 +72,8 @@ class ShadowText : public QvpStatic {
  protected:
   // The presentation space on the window's device, made when the window exists.
   void makePresSpace(CallSite where = CallSite());
-  // A repaint this control triggers itself: a virtual Paint(), unless the control is
-  // already destroyed.
+  // A repaint this control triggers itself: PaintAtOnce (its virtual Paint(), over what
+  // lies behind it drawn afresh), unless the control is already destroyed.
   void repaint(CallSite where = CallSite());
   // The colour the shadow is darkened from: ShadowRefRGB, else the parent's background.
   // A value that is not a packed RGB colour is replaced by the colour that actually shows

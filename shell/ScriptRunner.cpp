@@ -29,11 +29,29 @@ std::string joined(const std::vector<std::string>& parts, const char* sep) {
 }
 }  // namespace
 
+// A line break (CR LF, CR or LF) shows as the two characters "\n"; everything else as the
+// script's echo shows it (control characters and backslashes as "\xHH"), so a report line
+// stays one line of plain text and "\n" can only mean a line break.
+std::string oneLine(const std::string& text) {
+  std::string out, piece;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c != '\r' && c != '\n') {
+      piece += c;
+      continue;
+    }
+    if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') ++i;
+    out += shownText(piece) + "\\n";
+    piece.clear();
+  }
+  return out + shownText(piece);
+}
+
 ScriptRunner::ScriptRunner(std::vector<ScriptCommand> commands, bool headless)
     : commands_(std::move(commands)) {
   setBoxObserver([this](const BoxRecord& r) {
-    report("box: " + r.title + " | " + r.text + " | " + joined(r.buttons, ",") + " -> " +
-           std::to_string(r.result));
+    report("box: " + oneLine(r.title) + " | " + oneLine(r.text) + " | " +
+           oneLine(joined(r.buttons, ",")) + " -> " + std::to_string(r.result));
   });
   if (!headless) return;
   backend_ = dynamic_cast<HeadlessBackend*>(&backend());

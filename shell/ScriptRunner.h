@@ -10,6 +10,10 @@
 
 namespace qv {
 
+// The text as one line of a report: line breaks as "\n", a backslash as "\\", other control
+// characters as "\xHH" (the "box:" lines on standard output).
+std::string oneLine(const std::string& text);
+
 class QvpDialog;
 struct BoxRecord;
 class HeadlessBackend;

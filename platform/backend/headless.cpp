@@ -168,6 +168,20 @@ void HeadlessBackend::key(Window& top, int code, bool repeat) {
   inject(InputEvent{InputEvent::Kind::Key, &top, 0, 0, 1, code, repeat});
 }
 
+void HeadlessBackend::keyUp(Window& top, int code) {
+  inject(InputEvent{InputEvent::Kind::KeyUp, &top, 0, 0, 1, code});
+}
+void HeadlessBackend::moved(Window& top, int x, int y) {
+  if (WindowInfo* w = find(top)) {
+    w->screenRect.x = x;
+    w->screenRect.y = y;
+  }
+  inject(InputEvent{InputEvent::Kind::Moved, &top, x, y, 1, 0});
+}
+void HeadlessBackend::gone(Window& top) {
+  inject(InputEvent{InputEvent::Kind::Gone, &top, 0, 0, 1, 0});
+}
+
 InputEvent HeadlessBackend::at(Window& w, Point p, InputEvent::Kind kind) {
   const DevicePixel d = WindowNode::of(w).toDevice(p);
   InputEvent e;

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -53,9 +54,7 @@ SdlBackend::~SdlBackend() {
   const bool live = this->live();
   for (auto& n : windows_) {
     if (n.shown) cairo_surface_destroy(n.shown);
-    if (!live) continue;
-    x11::noteWindowClosed(n.window);
-    SDL_DestroyWindow(n.window);
+    if (live) destroyNative(n);
   }
   windows_.clear();
   // The program has no other use for SDL: shut it down completely, its D-Bus link too.
@@ -66,17 +65,31 @@ SdlBackend::~SdlBackend() {
 
 bool SdlBackend::live() const { return ok_ && !(x11_ && x11::connectionLost()); }
 
+// Only windows that still exist: one another client destroyed is never touched again.
 SdlBackend::Native* SdlBackend::find(const Window& top) {
   if (!live()) return nullptr;
   for (auto& n : windows_)
-    if (n.top == &top) return &n;
+    if (n.top == &top && !n.gone) return &n;
   return nullptr;
+}
+
+void SdlBackend::destroyNative(Native& n) {
+  if (!n.gone) {
+    x11::noteWindowClosed(n.window);
+    SDL_DestroyWindow(n.window);
+    return;
+  }
+  x11::prepareToDestroyGone(n.window);
+  void* display = x11::displayOf(n.window);
+  x11::noteWindowClosed(n.window);
+  SDL_DestroyWindow(n.window);
+  x11::sync(display);
 }
 
 SdlBackend::Native* SdlBackend::findById(unsigned id) {
   if (!live()) return nullptr;
   for (auto& n : windows_)
-    if (SDL_GetWindowID(n.window) == id) return &n;
+    if (!n.gone && SDL_GetWindowID(n.window) == id) return &n;
   return nullptr;
 }
 
@@ -119,7 +132,27 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   }
   x11::attach(w);
   x11::noteWindow(w, "the window \"" + title + "\"");
-  x11::placeFrameByLowerLeftCorner(w);
+  // A window that cannot be drawn on (no surface for the screen's pixel format, as on an
+  // 8-bit display) is a window that cannot be opened.
+  if (!SDL_GetWindowSurface(w)) {
+    const char* why = SDL_GetError();
+    openError_ = std::string("the window has no drawing surface: ") +
+                 (why && *why ? why : "SDL gave none without saying why");
+    x11::noteWindowClosed(w);
+    SDL_DestroyWindow(w);
+    return false;
+  }
+  // Placed by the frame's lower-left corner, unless the title bar would then go above the
+  // work area (a window about as tall as the screen): then by its upper-left corner, at
+  // the top of the work area, so that it can still be dragged.
+  constexpr int kTitleBarRoom = 40;
+  const DeviceRect area = workArea();
+  if (logical.y - kTitleBarRoom < area.y) {
+    x11::placeFrameByUpperLeftCorner(w);
+    SDL_SetWindowPosition(w, r.x, area.y * ratio);
+  } else {
+    x11::placeFrameByLowerLeftCorner(w);
+  }
   windows_.push_back(Native{&top, w, nullptr, {}});
   return true;
 }
@@ -131,10 +164,7 @@ void SdlBackend::closeWindow(Window& top) {
                          [&](const Native& n) { return n.top == &top; });
   if (it == windows_.end()) return;
   if (it->shown) cairo_surface_destroy(it->shown);
-  if (live()) {
-    x11::noteWindowClosed(it->window);
-    SDL_DestroyWindow(it->window);
-  }
+  if (live()) destroyNative(*it);
   windows_.erase(it);
 }
 
@@ -186,7 +216,18 @@ void SdlBackend::resizeWindow(Window& top, Size size) {
 void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
   if (!n.shown) return;
   SDL_Surface* dst = SDL_GetWindowSurface(n.window);
-  if (!dst) return;
+  if (!dst) {
+    // Never silently: said once for the window (its surface was there when it opened).
+    if (!n.unshown) {
+      const char* why = SDL_GetError();
+      std::fprintf(stderr, "The window cannot be shown: no drawing surface (%s)\n",
+                   why && *why ? why : "SDL gave no reason");
+      std::fflush(stderr);
+    }
+    n.unshown = true;
+    return;
+  }
+  n.unshown = false;
   cairo_surface_flush(n.shown);
   int w = cairo_image_surface_get_width(n.shown), h = cairo_image_surface_get_height(n.shown);
   const DeviceRect bounds{0, 0, std::min(w, dst->w), std::min(h, dst->h)};
@@ -295,12 +336,29 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
       in = InputEvent{K::Key, n->top, 0, 0, 1, code, repeat};
       break;
     }
-    case SDL_KEYUP:
+    case SDL_KEYUP: {
       held_.erase(e.key.keysym.sym);
-      return false;
+      Native* n = findById(e.key.windowID);
+      const int code = mapKey(e.key.keysym);
+      if (!n || code == 0) return false;
+      in = InputEvent{K::KeyUp, n->top, 0, 0, 1, code};
+      break;
+    }
     case SDL_SYSWMEVENT: {
+      if (!e.syswm.msg) return false;
+      unsigned long destroyed = 0;
+      if (x11::destroyed(*e.syswm.msg, destroyed)) {
+        for (auto& n : windows_) {
+          if (n.gone || x11::windowId(n.window) != destroyed) continue;
+          n.gone = true;
+          // Treated as closed by the window layer.
+          sink(InputEvent{K::Gone, n.top, 0, 0, 1, 0});
+          return true;
+        }
+        return false;
+      }
       x11::Exposure x;
-      if (!e.syswm.msg || !x11::exposure(*e.syswm.msg, x)) return false;
+      if (!x11::exposure(*e.syswm.msg, x)) return false;
       for (auto& n : windows_) {
         if (x11::windowId(n.window) != x.window) continue;
         // The server lost these pixels: send them again, one update per series.
@@ -325,6 +383,12 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
           in.x = logicalOf(in.x);
           in.y = logicalOf(in.y);
           break;
+        case SDL_WINDOWEVENT_MOVED: {
+          // Screen coordinates are SDL's points; logical pixels as the work area's.
+          const int ratio = scale_ / pixelsPerPoint_;
+          in = InputEvent{K::Moved, n->top, e.window.data1 / ratio, e.window.data2 / ratio, 1, 0};
+          break;
+        }
         case SDL_WINDOWEVENT_FOCUS_LOST:
           in = InputEvent{K::FocusLost, n->top, 0, 0, 1, 0};
           break;

@@ -64,7 +64,11 @@ class SdlBackend : public Backend {
     cairo_surface_t* shown = nullptr;  // the back buffer last presented (a reference)
     std::vector<DeviceRect> lost;      // exposed rectangles of a series not yet re-sent
     bool closeCommand = true;          // false: close requests are not the user's
+    bool gone = false;                 // destroyed by another client: never touched again
+    bool unshown = false;              // presenting failed and was reported
   };
+  // Destroys the SDL window of `n`, also one another client destroyed already.
+  void destroyNative(Native& n);
   // False once the display is gone: from then on nothing touches SDL's windows.
   bool live() const;
   Native* find(const Window& top);

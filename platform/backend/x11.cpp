@@ -42,6 +42,7 @@ struct KnownWindow {
   unsigned long id = 0;
   std::string label;
   bool closed = false;
+  bool gone = false;  // destroyed by another client: requests about it fail, unreported
 };
 
 struct ErrorState {
@@ -64,6 +65,16 @@ ErrorState& errorState() {
 constexpr std::size_t kClosedKept = 64;
 constexpr int kErrorsReported = 20;
 
+// Whether the window was destroyed by another client (errors about it are expected).
+bool isGone(unsigned long id) {
+  ErrorState& s = errorState();
+  std::unique_lock<std::mutex> guard(s.lock, std::try_to_lock);
+  if (!guard.owns_lock()) return false;
+  for (auto& k : s.windows)
+    if (k.id == id && k.gone) return true;
+  return false;
+}
+
 // "the window "Title"", "the window "Title", closed before", or "" for a stranger. The
 // handler may interrupt the thread that holds the lock: it then names nothing.
 std::string whose(unsigned long id) {
@@ -77,6 +88,7 @@ std::string whose(unsigned long id) {
 
 int onProtocolError(Display* d, XErrorEvent* e) {
   ErrorState& s = errorState();
+  if (isGone(e->resourceid)) return 0;
   const int n = ++s.errors;
   if (n > kErrorsReported) return 0;
   char what[128] = "";
@@ -129,6 +141,19 @@ void placeFrameByLowerLeftCorner(SDL_Window* w) {
   XGetWMNormalHints(n.display, n.window, hints, &supplied);
   hints->flags |= PWinGravity;
   hints->win_gravity = SouthWestGravity;
+  XSetWMNormalHints(n.display, n.window, hints);
+  XFree(hints);
+}
+
+void placeFrameByUpperLeftCorner(SDL_Window* w) {
+  Native n = nativeOf(w);
+  if (!n.display) return;
+  XSizeHints* hints = XAllocSizeHints();
+  if (!hints) return;
+  long supplied = 0;
+  XGetWMNormalHints(n.display, n.window, hints, &supplied);
+  hints->flags |= PWinGravity;
+  hints->win_gravity = NorthWestGravity;
   XSetWMNormalHints(n.display, n.window, hints);
   XFree(hints);
 }
@@ -220,6 +245,39 @@ bool exposure(const SDL_SysWMmsg& msg, Exposure& out) {
 }
 
 unsigned long windowId(SDL_Window* w) { return nativeOf(w).window; }
+
+bool destroyed(const SDL_SysWMmsg& msg, unsigned long& window) {
+  if (msg.subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = msg.msg.x11.event;
+  if (e.type != DestroyNotify) return false;
+  window = e.xdestroywindow.window;
+  return true;
+}
+
+void* displayOf(SDL_Window* w) { return nativeOf(w).display; }
+
+void sync(void* display) {
+  if (display && !connectionLost()) XSync(static_cast<Display*>(display), False);
+}
+
+void prepareToDestroyGone(SDL_Window* w) {
+  Native n = nativeOf(w);
+  if (!n.display) return;
+  {
+    ErrorState& s = errorState();
+    std::lock_guard<std::mutex> guard(s.lock);
+    bool known = false;
+    for (auto& k : s.windows)
+      if (k.id == n.window) k.gone = known = true;
+    if (!known) s.windows.push_back(KnownWindow{n.window, "a window destroyed", false, true});
+  }
+  XEvent unmap{};
+  unmap.type = UnmapNotify;
+  unmap.xunmap.display = n.display;
+  unmap.xunmap.event = n.window;
+  unmap.xunmap.window = n.window;
+  XPutBackEvent(n.display, &unmap);
+}
 
 void installErrorHandlers() {
   XSetErrorHandler(onProtocolError);

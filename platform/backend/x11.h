@@ -19,6 +19,9 @@ bool isX11(SDL_Window* w);
 // lower-left corner was asked to be (ICCCM win_gravity SouthWest). Without a window
 // manager the client area itself goes there, as before.
 void placeFrameByLowerLeftCorner(SDL_Window* w);
+// Leaves the placing to the frame's upper-left corner (the default gravity): for a window
+// too tall to place by its lower-left corner without its title bar going above the screen.
+void placeFrameByUpperLeftCorner(SDL_Window* w);
 // Offers the close command (title-bar button, Alt+F4) or withholds it (Motif hints).
 void setCloseCommand(SDL_Window* w, bool offered);
 // Transient for `owner`, a dialog, and modal in the window manager's eyes: it stays in
@@ -48,6 +51,16 @@ struct Exposure {
 };
 bool exposure(const SDL_SysWMmsg& msg, Exposure& out);
 unsigned long windowId(SDL_Window* w);
+// A DestroyNotify among SDL's window-system messages: the id of the window destroyed.
+bool destroyed(const SDL_SysWMmsg& msg, unsigned long& window);
+// Before SDL destroys a window that another client destroyed already: SDL would wait for
+// the window's UnmapNotify, which never comes, so one is put in Xlib's queue for it; and
+// errors about the window are counted, not shown (every request about it fails).
+void prepareToDestroyGone(SDL_Window* w);
+// The window's connection (null off X11), and a round trip on it: the errors SDL's requests
+// about a gone window cause reach the handlers here and now, while they are still ours.
+void* displayOf(SDL_Window* w);
+void sync(void* display);
 
 // ---- errors ---------------------------------------------------------------------------------
 // Protocol errors are written to standard error as one line each, with the window they

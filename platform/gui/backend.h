@@ -19,7 +19,22 @@ class Window;
 // own positions back (platform/backend/scale.h).
 struct InputEvent {
   // Leave: the pointer left the window's client area; x and y lie outside it.
-  enum class Kind { Motion, ButtonDown, ButtonUp, Close, FocusLost, FocusGained, Key, Leave };
+  // KeyUp: a key was let go. Moved: the window system moved the window; x and y are its
+  // client area's top-left corner on the screen (logical pixels, y down). Gone: the native
+  // window was destroyed without the program asking (by another client).
+  enum class Kind {
+    Motion,
+    ButtonDown,
+    ButtonUp,
+    Close,
+    FocusLost,
+    FocusGained,
+    Key,
+    Leave,
+    KeyUp,
+    Moved,
+    Gone
+  };
   Kind kind = Kind::Motion;
   Window* window = nullptr;  // the top-level window it happened in
   int x = 0, y = 0;          // logical pixels from the top-left corner of its client area

@@ -41,6 +41,8 @@ constexpr int kIconGap = 14;
 constexpr int kButtonH = 26;
 constexpr int kButtonMinW = 80;
 constexpr int kButtonGap = 8;
+// Room a title bar takes beside its text: the window's icon and three buttons, with gaps.
+constexpr int kTitleBarExtras = 128;
 constexpr int kFontPx = 13;  // 10 points at 96 pixels per inch
 
 PangoFontDescription* boxFont(bool bold = false) {
@@ -90,7 +92,15 @@ bool BoxWindow::open(Point centre, Size screen, Window* owner) {
   int n = static_cast<int>(request.buttons.size());
   int buttonsW = n * buttonW_ + (n - 1) * kButtonGap;
   int iconW = request.icon ? kIconSize + kIconGap : 0;
-  int width = std::max({2 * kMargin + iconW + textW, 2 * kMargin + buttonsW, 240});
+  // The title bar shows the whole title: its text (measured in the bold face title bars
+  // use) beside room for the window manager's icon and buttons, up to most of the screen.
+  int titleW = 0, titleH = 0;
+  PangoLayout* title = makeLayout(request.title, 0, true);
+  pango_layout_get_pixel_size(title, &titleW, &titleH);
+  g_object_unref(title);
+  const int titleRoom =
+      std::min(titleW + kTitleBarExtras, std::max(240, static_cast<int>(screen.w * 0.8)));
+  int width = std::max({2 * kMargin + iconW + textW, 2 * kMargin + buttonsW, 240, titleRoom});
   int bodyH = std::max(textH, request.icon ? kIconSize : 0);
   int height = kMargin + bodyH + 20 + kButtonH + kMargin;
   textH_ = textH;
@@ -175,8 +185,12 @@ void BoxWindow::handleEvent(int nEvent, const Value& mp1, const Value& mp2, Call
       // A key held down (from an earlier box, or auto-repeating) answers nothing: only
       // a fresh press does.
       const bool held = mp2.isLogical() && mp2.logical();
-      if (held && (k == key::kEnter || k == key::kEscape)) return;
-      if (k == key::kEnter) {
+      if (held && (k == key::kEnter || k == key::kEscape || k == key::kSpace)) return;
+      if (k == key::kSpace) {
+        // Space presses the focused button; letting it go answers (kKeyUp).
+        pressed = focus;
+        Paint();
+      } else if (k == key::kEnter) {
         finish(request.buttons[focus].result);
       } else if (k == key::kEscape) {
         if (request.escapeResult) finish(*request.escapeResult);
@@ -187,6 +201,17 @@ void BoxWindow::handleEvent(int nEvent, const Value& mp1, const Value& mp2, Call
         focus = (focus + n - 1) % n;
         Paint();
       }
+      return;
+    }
+    case event::kKeyUp: {
+      if (static_cast<int>(mp1.number()) != key::kSpace || pressed < 0) return;
+      // Only the button Space pressed answers; moving the focus meanwhile lets it go.
+      const int was = pressed;
+      pressed = -1;
+      if (was == focus)
+        finish(request.buttons[was].result);
+      else
+        Paint();
       return;
     }
     case event::kLbDown:
@@ -211,7 +236,13 @@ void BoxWindow::handleEvent(int nEvent, const Value& mp1, const Value& mp2, Call
       return;
     }
     case event::kClose:
-      if (request.escapeResult) finish(*request.escapeResult);
+      if (request.escapeResult) {
+        finish(*request.escapeResult);
+      } else if (mp2.isLogical() && mp2.logical()) {
+        // The window is gone (another client destroyed it): nobody can answer it any
+        // more, so it takes its default, as a box that could not be opened does.
+        finish(request.buttons[request.defaultIndex].result);
+      }
       return;
     default:
       Window::handleEvent(nEvent, mp1, mp2);

@@ -1,8 +1,9 @@
 // Modal message boxes drawn by the platform: real top-level windows with the text (";" and
 // carriage returns break lines), an icon, the buttons and the keyboard (Enter the default
-// button, Escape the cancel button where there is one, Tab and the arrows move between
-// buttons). A box runs a nested event loop: other windows keep repainting and get no input.
-// In headless runs a responder answers each box; the boxes shown are recorded.
+// button, Escape the cancel button where there is one, Space presses the focused button
+// and answers when let go, Tab and the arrows move between buttons). A box runs a nested event
+// loop: other windows keep repainting and get no input. In headless runs a responder answers each
+// box; the boxes shown are recorded.
 #pragma once
 
 #include <deque>
@@ -48,6 +49,7 @@ namespace key {
 inline constexpr int kEnter = 13;
 inline constexpr int kEscape = 27;
 inline constexpr int kTab = 9;
+inline constexpr int kSpace = 32;
 inline constexpr int kLeft = 0x1001;
 inline constexpr int kRight = 0x1002;
 inline constexpr int kUp = 0x1003;

@@ -64,6 +64,7 @@ struct WindowNode {
   // Top-level windows only: the native window's back buffer and what changed in it.
   bool topLevel = false;
   bool shown = false;
+  bool nativeGone = false;  // destroyed by another client
   cairo_surface_t* surface = nullptr;
   std::vector<DeviceRect> dirty;
   std::string nativeTitle;
@@ -127,8 +128,11 @@ bool openNative(Window& w, const std::string& title, Point screenPos);
 void resizeNative(Window& w);
 void closeNative(Window& w);
 // The native window of a top-level window went away without the program asking (another
-// client destroyed it): it is treated as closed.
+// client destroyed it): nothing is shown in it any more, and a close request follows.
 void nativeWindowGone(Window& top);
+// The window system moved a top-level window: its client area's top-left corner is now at
+// `clientTopLeft` on the screen. CurrentPos follows (boxes are centred on it).
+void windowMoved(Window& top, DevicePixel clientTopLeft);
 // Records changed back-buffer pixels of a top-level window.
 void markDirty(Window& top, const DeviceRect& r);
 // Shows every changed rectangle of every top-level window through the backend.

@@ -5,7 +5,7 @@
 
 #include "platform/draw/colours.h"
 #include "platform/gui/app.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/state.h"
 
 namespace qv {
 
@@ -47,6 +47,7 @@ DeviceRect WindowDevice::clipRect() {
   const WindowNode& node = WindowNode::of(*w_);
   if (!node.painting && gui_detail::paintObserver().drewDirectly)
     gui_detail::paintObserver().drewDirectly(*w_);
+  if (const auto& clip = gui_detail::state().paintClip) return intersect(node.visibleRect(), *clip);
   return node.visibleRect();
 }
 

@@ -83,7 +83,70 @@ DeviceRect grownOverChildren(const WindowNode& node, DeviceRect part) {
   return part;
 }
 
+// Paints `w` and its children inside `area` only: its background there, its Paint, the
+// children in creation order. `self` is the window painting at once: its Paint runs as
+// its own call did (errors reach its caller, and it counts as drawing outside a repaint).
+void paintWithin(Window& w, const DeviceRect& area, Window& self) {
+  WindowNode& node = WindowNode::of(w);
+  if (!showsItself(node)) return;
+  const DeviceRect part = intersect(node.visibleRect(), area);
+  if (part.empty()) return;
+  WindowPtr keep = sharedRef(w);
+  node.fillBackground(part);
+  if (&w == &self) {
+    w.Paint();
+  } else {
+    const bool outer = node.painting;
+    node.painting = true;
+    protectedBlock([&] { w.Paint(); });
+    node.painting = outer;
+  }
+  auto children = node.children;
+  for (auto& c : children) paintWithin(*c, area, self);
+}
+
 }  // namespace
+
+void Window::PaintAtOnce() {
+  WindowNode& node = WindowNode::of(*this);
+  // Inside a repaint, or with a background of its own, the window paints over what was
+  // drawn for it just now, or over nothing that shows.
+  if (node.painting || node.background != colour_code::kNone || !showsItself(node) ||
+      gui_detail::state().paintClip) {
+    Paint();
+    return;
+  }
+  // What lies behind: the nearest window up the tree with a background of its own.
+  Window* root = this;
+  while (!WindowNode::of(*root).topLevel &&
+         WindowNode::of(*root).background == colour_code::kNone) {
+    WindowPtr p = WindowNode::of(*root).parent.lock();
+    if (!p || !showsItself(WindowNode::of(*p))) break;
+    root = p.get();
+  }
+  const DeviceRect area = node.visibleRect();
+  if (root == this || area.empty() || !backBufferOf(*this)) {
+    Paint();
+    return;
+  }
+  // A whole repaint of what lies behind, already queued, draws over all of it before
+  // anything is shown (a hover look invalidates its static parent): then the work of
+  // restoring now is skipped, the picture being the same once the queue has run.
+  if (shortcuts().paintOnce) {
+    for (const PendingPaint& q : gui_detail::state().paints)
+      if (q.whole && q.window.lock().get() == root) {
+        Paint();
+        return;
+      }
+  }
+  auto& clip = gui_detail::state().paintClip;
+  clip = area;
+  struct Unclip {
+    std::optional<DeviceRect>& clip;
+    ~Unclip() { clip.reset(); }
+  } unclip{clip};
+  paintWithin(*root, area, *this);
+}
 
 RepaintShortcuts repaintShortcuts() { return shortcuts(); }
 

@@ -54,8 +54,17 @@ bool routeRaw(const InputEvent& in, Event& out) {
       out = {event::kClose, Value(), Value(), top};
       return true;
     case K::Key:
+    case K::KeyUp:
       if (blockedByModal(top.get())) return false;
-      out = {event::kKeyboard, Value(in.key), Value(in.repeat), top};
+      out = {in.kind == K::Key ? event::kKeyboard : event::kKeyUp, Value(in.key), Value(in.repeat),
+             top};
+      return true;
+    case K::Moved:
+      return false;  // noted, not delivered
+    case K::Gone:
+      // Treated as closed, whatever box is up: there is nothing left to answer or show.
+      // mp2 true says the native window is gone.
+      out = {event::kClose, Value(), Value(true), top};
       return true;
     case K::Leave:
     case K::Motion:
@@ -98,6 +107,10 @@ void noteRawInput(const InputEvent& in) {
       s.pointerIn.reset();
   } else if (in.kind == K::Leave && pointerHere) {
     s.pointerIn.reset();
+  } else if (in.kind == K::Moved) {
+    windowMoved(*top, DevicePixel{in.x, in.y});
+  } else if (in.kind == K::Gone) {
+    nativeWindowGone(*top);
   }
   const bool reached = in.kind == K::ButtonDown || in.kind == K::Close || in.kind == K::FocusGained;
   if (!reached || !blockedByModal(top.get())) return;

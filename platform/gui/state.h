@@ -68,6 +68,9 @@ struct GuiContext::State {
   // Open boxes, newest last: while any is open, input goes only to the newest.
   std::vector<std::weak_ptr<Window>> modal;
   gui_detail::PaintObserver paintObserver;
+  // While a window paints at once over what lies behind it: every drawing is kept inside
+  // this region (device pixels).
+  std::optional<DeviceRect> paintClip;
   BoxState boxes;
 };
 

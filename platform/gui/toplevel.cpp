@@ -154,6 +154,16 @@ bool makeTopLevel(Window& w, const std::string& title, Point screenPos, Size siz
   return openNative(w, title, screenPos);
 }
 
+void windowMoved(Window& top, DevicePixel clientTopLeft) {
+  // The inverse of openNative's placing: the position that puts the client area there.
+  const DeviceRect area = backend().workArea();
+  const Size size = top.CurrentSize();
+  WindowNode::of(top).pos = Point{double(clientTopLeft.col - area.x),
+                                  double(area.y + area.h - clientTopLeft.row) - size.h};
+}
+
+void nativeWindowGone(Window& top) { WindowNode::of(top).nativeGone = true; }
+
 void closeNative(Window& w) {
   if (GuiContext* ctx = GuiContext::currentIfAny()) {
     GuiContext::State& s = ctx->state();

@@ -37,6 +37,7 @@ inline constexpr int kPaint = 0x200010;      // the target is to be repainted
 inline constexpr int kKillFocus = 0x200020;  // a top-level window lost the input focus
 inline constexpr int kSetFocus = 0x200021;   // a top-level window got the input focus
 inline constexpr int kKeyboard = 0x200030;   // mp1 key code (see gui/keys in boxes.h)
+inline constexpr int kKeyUp = 0x200031;      // mp1 key code: the key was let go
 inline constexpr int kClose = 1048632;       // a request to close a top-level window
 }  // namespace event
 
@@ -73,6 +74,13 @@ class Window : public Object, public PresSpaceSource {
 
   // Callbacks the window layer calls. The defaults do nothing.
   virtual void Paint() {}
+  // A control repainting itself at once (a state change in Motion, lbDown, lbUp...) calls
+  // this rather than Paint(). A window without a background (-255) shows its parent
+  // through at every paint: the layer first draws afresh what lies behind it in its area
+  // (the parent's background and the windows below), then calls Paint(), then draws what
+  // lies above it there again, so antialiased drawing never lands on its own earlier
+  // pixels. Other windows simply Paint().
+  void PaintAtOnce();
   virtual void Motion(const Value& aPos) { (void)aPos; }
   virtual void lbDown(const Value& aPos) { (void)aPos; }
   virtual void lbUp(const Value& aPos) { (void)aPos; }

@@ -25,8 +25,10 @@ class ProbeText : public ActiveText {
 
 class ActiveTextTest : public ControlsTest {
  protected:
-  std::shared_ptr<ProbeText> make(const std::string& name = "A") {
-    auto o = New<ProbeText>(da, nullptr, at(50, 50), Value::array({60, 30}));
+  // Controls made at one place overlap: painting one at once draws the others there too
+  // (what lies behind and above it). Tests of which controls paint place them apart.
+  std::shared_ptr<ProbeText> make(const std::string& name = "A", double y = 50) {
+    auto o = New<ProbeText>(da, nullptr, at(50, y), Value::array({60, 30}));
     o->Caption = name;
     o->name = name;
     o->order = &order;
@@ -218,7 +220,7 @@ TEST_F(ActiveTextTest, FocusLossRunsTheChainNewestFirst) {
     return {};
   });
   auto a = make("A");
-  auto b = make("B");
+  auto b = make("B", 150);
   a->Motion(at(5, 5));
   b->Motion(at(5, 5));
   ASSERT_TRUE(a->IsShadow && b->IsShadow);
@@ -243,7 +245,7 @@ TEST_F(ActiveTextTest, FocusLossStopsAtAControlThatIsNotInHover) {
 
 TEST_F(ActiveTextTest, DirectSetOffDoesNotPassTheNotificationOn) {
   auto a = make("A");
-  auto b = make("B");
+  auto b = make("B", 150);
   a->Motion(at(5, 5));
   b->Motion(at(5, 5));
   order.clear();

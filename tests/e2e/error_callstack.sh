@@ -45,7 +45,7 @@ check_run() {
   dialog=$(grep -m1 "^box: Quorvex Error Message | Error TEST/1" "$work/out.txt") ||
     { cat "$work/out.txt"; e2e_fail "$name: no error dialog"; }
   # The text of "box: TITLE | TEXT | BUTTONS -> RESULT", its lines apart.
-  echo "$dialog" | sed -e 's/^box: [^|]*| //' -e 's/ | [^|]*$//' | tr '\r' '\n' >"$work/dialog.txt"
+  echo "$dialog" | sed -e 's/^box: [^|]*| //' -e 's/ | [^|]*$//' | sed -e 's/\\n/\n/g' >"$work/dialog.txt"
   grep "^Called from " "$work/dialog.txt" >"$work/dialog-stack.txt"
   [ "$(head -n 1 "$work/dialog-stack.txt")" = "$first" ] ||
     e2e_fail "$name: the dialog's first level is \"$(head -n 1 "$work/dialog-stack.txt")\", expected \"$first\""

@@ -3,7 +3,7 @@
 # has come to rest on empty space, the window shows exactly the picture it showed at start
 # (0 pixels differ). Headless through scripts, and in a real window under Xvfb with
 # xdotool. Covered: hover and leave of each active control, jumps between neighbouring
-# buttons, presses cancelled by leaving, and a stretch where the window system refuses
+# buttons, presses cancelled by leaving (also in one motion: a flick), and a stretch where the window system refuses
 # the mouse capture (a button switched off by its sibling shows its normal look once the
 # queue has drained).
 here=$(cd "$(dirname "$0")" && pwd)
@@ -45,6 +45,12 @@ move 600 300
 $rest
 up
 shot cancelled.png
+move 400 335
+down
+move 700 300
+up
+$rest
+shot flick.png
 capture refuse
 move 300 500
 move 575 500
@@ -55,7 +61,7 @@ shot refused.png
 close
 SCRIPT
 "$gallery" --script run.txt >out.txt 2>err.txt || e2e_fail "script run failed: $(cat err.txt)"
-for f in active active90 color jumps cancelled refused; do
+for f in active active90 color jumps cancelled flick refused; do
   n=$(differ start.png "$f.png")
   [ "$n" = 0 ] || e2e_fail "headless: after '$f' $n pixels differ from the start"
 done
@@ -88,6 +94,16 @@ to 300 500; to 575 500; to 300 500; to 780 10
 shot x-after.png
 n=$(differ x-start.png x-after.png)
 [ "$n" = 0 ] || e2e_fail "real window: after jumps between neighbours, $n pixels differ from the start"
+# A flick: "Active Text" pressed, left in one motion, released outside.
+to 400 335
+xdotool mousedown 1
+sleep 0.2
+xdotool mousemove --window "$win" 700 300 mouseup 1
+sleep 0.2
+to 780 10
+shot x-after.png
+n=$(differ x-start.png x-after.png)
+[ "$n" = 0 ] || e2e_fail "real window: after a flick off Active Text, $n pixels differ from the start"
 "$build/tests/e2e/wm_tool" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
 E2E_APP_PID=""

@@ -8,6 +8,8 @@
 //   wm_tool above A B           exit code 0 when A lies above B in the stacking order
 //   wm_tool window NAME X Y W H a plain window that stays mapped until the tool is killed
 //   wm_tool panel HEIGHT        a dock along the bottom edge that reserves HEIGHT pixels
+//   wm_tool destroy WINDOW      destroys the window as another client may (XDestroyWindow);
+//                               exit code 3 when it was gone already
 //
 // A window named on the command line may be gone by the time the tool reaches it. The
 // tool's own X errors are caught and turned into its exit code, never printed as X errors,
@@ -178,7 +180,8 @@ int panel(int height) {
 int usage() {
   std::fprintf(stderr,
                "usage: wm_tool close WINDOW | frame WINDOW | workarea | above A B |\n"
-               "               window NAME X Y W H | panel HEIGHT\n");
+               "               window NAME X Y W H | panel HEIGHT |\n"
+               "               destroy WINDOW\n");
   return 2;
 }
 
@@ -205,7 +208,11 @@ int main(int argc, char** argv) {
   else if (cmd == "window" && argc == 7)
     code = window(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                   std::atoi(argv[6]));
-  else if (cmd == "panel" && argc == 3)
+  else if (cmd == "destroy" && argc == 3) {
+    XDestroyWindow(d, parseWindow(argv[2]));
+    XSync(d, False);
+    code = xErrors ? 3 : 0;
+  } else if (cmd == "panel" && argc == 3)
     code = panel(std::atoi(argv[2]));
   else
     code = usage();

@@ -232,6 +232,111 @@ TEST_F(GuiTest, TheBoxIsSizedToItsTextAndCentredOnItsOwner) {
   EXPECT_NEAR(centres[3].y, 512, 1);
 }
 
+// The window manager moved the owner: the box is centred where the owner is now.
+TEST_F(GuiTest, TheBoxFollowsItsOwnersMoves) {
+  auto owner = New<QvpDialog>(nullptr, nullptr, Value::array({100, 100}), Value::array({400, 300}));
+  owner->Create();
+  hb->moved(*owner, 600, 200);  // client area now 600..999 across, 200..499 down
+  dispatchPending();
+  DeviceRect shown;
+  setBoxResponder([&](const BoxRecord&) {
+    shown = hb->info(*currentBoxWindow())->screenRect;
+    return 0;
+  });
+  CONFIRMBOX(owner, "moved", "T", kOk, 0);
+  EXPECT_NEAR(shown.x + shown.w / 2.0, 800, 1);
+  EXPECT_NEAR(shown.y + shown.h / 2.0, 350, 1);
+  EXPECT_EQ(owner->CurrentPos(), (Point{600, 1024 - 500}));
+}
+
+// Space presses the focused button and answers when it is let go, as desktop toolkits do;
+// a Space held over from before answers nothing, and moving the focus meanwhile lets the
+// press go.
+TEST_F(GuiTest, SpacePressesTheFocusedButtonWhenLetGo) {
+  struct Step {
+    int key;
+    bool up = false;
+    bool repeat = false;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    int result;
+    int rounds;
+  } cases[] = {
+      {"space on the default", {{key::kSpace}, {key::kSpace, true}}, kResultYes, 2},
+      {"tab, then space", {{key::kTab}, {key::kSpace}, {key::kSpace, true}}, kResultNo, 3},
+      {"a held space answers nothing",
+       {{key::kSpace, false, true}, {key::kSpace, true}, {key::kEnter}},
+       kResultYes,
+       3},
+      {"focus moved while pressed",
+       {{key::kSpace}, {key::kTab}, {key::kSpace, true}, {key::kEnter}},
+       kResultNo,
+       4},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::size_t next = 0;
+    int rounds = 0;
+    setBoxResponder([&](const BoxRecord&) {
+      ++rounds;
+      if (next >= c.steps.size()) return 0;
+      const Step& s = c.steps[next++];
+      auto box = currentBoxWindow();
+      s.up ? hb->keyUp(*box, s.key) : hb->key(*box, s.key, s.repeat);
+      return kKeepOpen;
+    });
+    EXPECT_EQ(confirm(kYesNo).number(), c.result);
+    EXPECT_EQ(rounds, c.rounds) << "the box answered after exactly its last key";
+  }
+}
+
+// The title bar has room for the whole title beside the window manager's buttons: the
+// error dialog's second box is no narrower than its title needs.
+TEST_F(GuiTest, TheBoxIsWideEnoughForItsTitle) {
+  std::vector<double> widths;
+  setBoxResponder([&](const BoxRecord&) {
+    widths.push_back(currentBoxWindow()->CurrentSize().w);
+    return 0;
+  });
+  CONFIRMBOX(Value(), "Exit with LOG file", "T", kYesNo, 0);
+  CONFIRMBOX(Value(), "Exit with LOG file", "Quorvex Error Message", kYesNo, 0);
+  CONFIRMBOX(Value(), "Exit with LOG file", std::string(400, 'W'), kYesNo, 0);
+  ASSERT_EQ(widths.size(), 3u);
+  EXPECT_EQ(widths[0], 240) << "a short title changes nothing";
+  // 21 characters of 13-pixel bold text are well over 100 pixels.
+  EXPECT_GE(widths[1], 100 + 128);
+  EXPECT_GT(widths[1], widths[0]);
+  EXPECT_LE(widths[2], 1280 * 0.8) << "no wider than most of the screen";
+}
+
+// Another client destroyed the box's window: the box ends as if closed without a choice
+// (its default where it has no way out), and the program goes on.
+TEST_F(GuiTest, ABoxWhoseWindowIsGoneEndsWithoutAChoice) {
+  struct Case {
+    int set;
+    int result;
+  } cases[] = {{kYesNo, kResultYes}, {kOkCancel, kResultCancel}, {kOk, kResultOk}};
+  for (const Case& c : cases) {
+    int rounds = 0;
+    setBoxResponder([&](const BoxRecord&) {
+      if (++rounds > 1) return kResultNo;
+      hb->gone(*currentBoxWindow());
+      return kKeepOpen;
+    });
+    EXPECT_EQ(confirm(c.set).number(), c.result) << "set " << c.set;
+    EXPECT_EQ(rounds, 1);
+  }
+  int rounds = 0;
+  setBoxResponder([&](const BoxRecord&) {
+    if (++rounds > 1) return 2;
+    hb->gone(*currentBoxWindow());
+    return kKeepOpen;
+  });
+  EXPECT_EQ(ALERT("gone", Value::array({"A", "B"})).number(), 0) << "left without a choice";
+}
+
 TEST_F(GuiTest, IconsAreDrawnShapes) {
   // Icon square at 16, 16 (device pixels), 32 wide.
   struct Case {

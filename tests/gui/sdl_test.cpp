@@ -190,10 +190,13 @@ TEST_F(SdlTest, AKeyAlreadyDownIsARepeat) {
   push(up);
   push(keyDown(SDLK_RETURN));
   auto got = pump();
-  ASSERT_EQ(got.size(), 4u);
+  ASSERT_EQ(got.size(), 5u);
   std::vector<bool> repeats;
-  for (auto& e : got) repeats.push_back(e.repeat);
+  for (auto& e : got)
+    if (e.kind == InputEvent::Kind::Key) repeats.push_back(e.repeat);
   EXPECT_EQ(repeats, (std::vector<bool>{false, true, true, false}));
+  EXPECT_EQ(got[3].kind, InputEvent::Kind::KeyUp) << "the release is reported too";
+  EXPECT_EQ(got[3].key, key::kEnter);
 }
 
 TEST_F(SdlTest, AWindowWithoutACloseCommandTakesNoCloseRequest) {

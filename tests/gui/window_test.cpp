@@ -325,3 +325,44 @@ TEST_F(GuiTest, TheBackBufferIsWrittenAsPng) {
 
 }  // namespace
 }  // namespace qv::testing
+
+namespace qv::testing {
+namespace {
+
+// A window without a background shows its parent through at every paint, also when it
+// paints at once outside a queued repaint: what lies behind it is drawn afresh in its area
+// first, and a later sibling overlapping it stays drawn above it.
+TEST_F(GuiTest, PaintingAtOnceShowsWhatLiesBehindAndKeepsWhatLiesAbove) {
+  auto dlg = makeDialog(200, 100);
+  auto da = dlg->DrawingArea();
+  da->SetColorBG(rgb(255, 255, 255));
+  auto a = makeProbe(da, "a", 20, 10, 50, 30);
+  auto b = makeProbe(da, "b", 22, 10, 10, 10);  // above a's pixels from x = 2
+  a->squareColour = rgb(255, 0, 0);
+  b->squareColour = rgb(0, 0, 255);
+  dispatchPending();
+  ASSERT_EQ(pixelOf(*a, 0, 0), (Pixel{255, 0, 0}));
+  ASSERT_EQ(pixelOf(*a, 2, 0), (Pixel{0, 0, 255}));
+
+  a->squareColour = rgb(0, 255, 0);
+  a->PaintAtOnce();
+  EXPECT_EQ(pixelOf(*a, 0, 0), (Pixel{0, 255, 0}));
+  EXPECT_EQ(pixelOf(*a, 2, 0), (Pixel{0, 0, 255})) << "the later sibling stays above";
+
+  a->squareColour = 0;  // paints nothing now
+  a->PaintAtOnce();
+  EXPECT_EQ(pixelOf(*a, 0, 0), (Pixel{255, 255, 255})) << "the parent shows through again";
+  EXPECT_EQ(pixelOf(*a, 2, 0), (Pixel{0, 0, 255}));
+  EXPECT_EQ(pixelOf(*da, 10, 5), (Pixel{255, 255, 255})) << "nothing outside a's area drawn";
+
+  // A window with a background of its own simply paints.
+  a->SetColorBG(rgb(10, 20, 30));
+  dispatchPending();
+  a->squareColour = rgb(0, 255, 0);
+  a->PaintAtOnce();
+  EXPECT_EQ(pixelOf(*a, 0, 0), (Pixel{0, 255, 0}));
+  EXPECT_EQ(pixelOf(*a, 10, 10), (Pixel{10, 20, 30}));
+}
+
+}  // namespace
+}  // namespace qv::testing

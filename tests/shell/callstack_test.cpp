@@ -104,7 +104,7 @@ TEST_F(RealCallStack, LevelsFromInsideAControlMethodCalledFromTheEventLoop) {
       {"StandardEH", seen.empty() ? 0 : seen[0].line},
       {"error callback of ErrorSys", seen.size() < 2 ? 0 : seen[1].line},
       {"ShadowText:Paint", sourceLine("controls/ShadowText.cpp", "if (d != 0) GRASTRINGAT(")},
-      {"ShadowText:repaint", sourceLine("controls/ShadowText.cpp", "if (!isDestroyed()) Paint();")},
+      {"ShadowText:repaint", sourceLine("controls/ShadowText.cpp", "if (!isDestroyed()) PaintAtOnce();")},
       {"ShadowText:SetCaption",
        sourceLine("controls/ShadowText.cpp", "repaint();", "ShadowText::SetCaption(")},
       {"colour step callback of buildGallery",

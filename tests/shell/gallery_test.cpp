@@ -19,6 +19,7 @@
 #include "platform/gui/detail.h"
 #include "platform/runtime/runtime.h"
 #include "shell/Program.h"
+#include "shell/ScriptRunner.h"
 
 namespace qv {
 namespace {
@@ -174,6 +175,30 @@ TEST(MainLoop, ACloseRequestIsDispatchedThenFocusGoesBackAndTheDialogIsDestroyed
   EXPECT_TRUE(dialog->isDestroyed());
   EXPECT_EQ(focusedWindow(), before);
   before->Destroy();
+}
+
+// Another X client destroyed the gallery's window: the program ends as after a close
+// request (the loop ends, the dialog is destroyed, exit code 0).
+TEST(MainLoop, TheWindowDestroyedFromOutsideEndsTheProgramAsAClose) {
+  GalleryRun run;
+  std::shared_ptr<QvpDialog> dialog;
+  run.then([&](GalleryRun& r) {
+    dialog = r.dialog();
+    r.backend().gone(*dialog);
+    return true;
+  });
+  EXPECT_EQ(run.runAsProgram(), 0);
+  ASSERT_TRUE(dialog);
+  EXPECT_TRUE(dialog->isDestroyed());
+}
+
+// The "box:" report line: line breaks (the error dialog's carriage returns among them)
+// show as "\n", never as raw control characters.
+TEST(BoxReport, LineBreaksAndControlCharactersShowAsEscapes) {
+  EXPECT_EQ(oneLine("Error TEST/1\r\nCalled from A(1)\rCalled from Main(2)\nend"),
+            "Error TEST/1\\nCalled from A(1)\\nCalled from Main(2)\\nend");
+  EXPECT_EQ(oneLine("a\\n\tb\x7f"), "a\\x5cn\\x09b\\x7f");
+  EXPECT_EQ(oneLine("Selected"), "Selected");
 }
 
 TEST(BtnHandle, StepsThroughTheEightColoursAndBackAndStartsFromNil) {
