@@ -5,12 +5,14 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <utility>
 
 #include "platform/backend/headless.h"
 #include "platform/backend/scale.h"
+#include "platform/backend/wayland.h"
 #include "platform/backend/x11.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
@@ -36,6 +38,7 @@ SdlBackend::SdlBackend(int scale) {
   SDL_StopTextInput();
   const char* driver = SDL_GetCurrentVideoDriver();
   x11_ = driver && std::string(driver) == "x11";
+  wayland_ = driver && std::string(driver) == "wayland";
   if (x11_) {
     // X protocol errors are reported and the program goes on; SDL's own handler would
     // end the process. Expose events carry the rectangles the server lost.
@@ -49,6 +52,7 @@ SdlBackend::~SdlBackend() {
   const bool live = this->live();
   for (auto& n : windows_) {
     if (n.shown) cairo_surface_destroy(n.shown);
+    n.presenter.reset();
     if (!live) continue;
     x11::noteWindowClosed(n.window);
     SDL_DestroyWindow(n.window);
@@ -60,7 +64,9 @@ SdlBackend::~SdlBackend() {
   if (ok_ && live) SDL_Quit();
 }
 
-bool SdlBackend::live() const { return ok_ && !(x11_ && x11::connectionLost()); }
+bool SdlBackend::live() const {
+  return ok_ && !(x11_ && x11::connectionLost()) && !(wayland_ && waylandLost_);
+}
 
 SdlBackend::Native* SdlBackend::find(const Window& top) {
   if (!live()) return nullptr;
@@ -113,10 +119,25 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
     SDL_SetWindowSize(w, std::max(1, logical.w * scale_ / pixelsPerPoint_),
                       std::max(1, logical.h * scale_ / pixelsPerPoint_));
   }
+  std::unique_ptr<wayland::Presenter> presenter;
+  if (wayland_) {
+    // SDL has no window surface here: a window without buffers of its own shows nothing.
+    presenter = std::make_unique<wayland::Presenter>(w);
+    if (!presenter->ok()) {
+      openError_ = "the window gets no surface to draw on: " + presenter->error();
+      presenter.reset();
+      SDL_DestroyWindow(w);
+      return false;
+    }
+  }
   x11::attach(w);
   x11::noteWindow(w, "the window \"" + title + "\"");
   x11::placeFrameByLowerLeftCorner(w);
-  windows_.push_back(Native{&top, w, nullptr, {}});
+  Native n;
+  n.top = &top;
+  n.window = w;
+  n.presenter = std::move(presenter);
+  windows_.push_back(std::move(n));
   return true;
 }
 
@@ -127,6 +148,9 @@ void SdlBackend::closeWindow(Window& top) {
                          [&](const Native& n) { return n.top == &top; });
   if (it == windows_.end()) return;
   if (it->shown) cairo_surface_destroy(it->shown);
+  it->presenter.reset();
+  for (auto& other : windows_)
+    if (other.owner == it->window) other.owner = nullptr;
   if (live()) {
     x11::noteWindowClosed(it->window);
     SDL_DestroyWindow(it->window);
@@ -147,6 +171,13 @@ void SdlBackend::showWindow(Window& top, bool show) {
   } else {
     SDL_HideWindow(n->window);
   }
+  if (!n->presenter) return;
+  n->visible = show;
+  if (!show) return;
+  // SDL makes the window's xdg surface when showing it and only then takes a parent for
+  // it; the window appears with its first buffer, now.
+  if (n->owner) SDL_SetWindowModalFor(n->window, n->owner);
+  blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
 }
 
 void SdlBackend::raiseWindow(Window& top) {
@@ -168,6 +199,7 @@ void SdlBackend::setModalFor(Window& box, Window& owner) {
   Native* b = find(box);
   Native* o = find(owner);
   if (!b || !o) return;
+  b->owner = o->window;
   SDL_SetWindowModalFor(b->window, o->window);
   x11::makeModalDialog(b->window, o->window);
 }
@@ -181,6 +213,18 @@ void SdlBackend::resizeWindow(Window& top, Size size) {
 
 void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
   if (!n.shown) return;
+  if (n.presenter) {
+    if (!n.visible) return;  // shown whole when the window is
+    if (!n.presenter->present(n.shown, rects)) {
+      if (!n.presentFailed)
+        std::fprintf(stderr, "The window cannot be shown: %s\n", n.presenter->error().c_str());
+      n.presentFailed = true;
+      return;
+    }
+    n.presentFailed = false;
+    recordUpdate(rects);
+    return;
+  }
   SDL_Surface* dst = SDL_GetWindowSurface(n.window);
   if (!dst) return;
   cairo_surface_flush(n.shown);
@@ -208,10 +252,14 @@ void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
   if (changed.empty()) return;
   // One update for the whole frame: the window system gets every rectangle at once.
   SDL_UpdateWindowSurfaceRects(n.window, changed.data(), static_cast<int>(changed.size()));
+  recordUpdate(record);
+}
+
+void SdlBackend::recordUpdate(const std::vector<DeviceRect>& rects) {
   constexpr std::size_t kMaxRecorded = 4096;
   if (updates_.size() >= kMaxRecorded)
     updates_.erase(updates_.begin(), updates_.begin() + kMaxRecorded / 2);
-  updates_.push_back(std::move(record));
+  updates_.push_back(rects);
 }
 
 void SdlBackend::present(Window& top, cairo_surface_t* backBuffer,
@@ -343,12 +391,27 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
       }
       break;
     }
+    case SDL_QUIT:
+      // Closing is handled per window above. On Wayland SDL says this once when its
+      // connection fails: the compositor is gone, as a lost X display.
+      if (wayland_) noticeWaylandLoss();
+      return false;
     default:
-      // SDL_QUIT among them: closing is handled per window above.
       return false;
   }
   sink(in);
   return true;
+}
+
+void SdlBackend::noticeWaylandLoss() {
+  if (waylandLost_ || windows_.empty()) return;
+  std::string why;
+  if (!wayland::connectionLost(windows_.front().window, &why)) return;
+  waylandLost_ = true;
+  std::fprintf(stderr, "Lost the connection to the Wayland compositor %s (%s); the program ends\n",
+               wayland::displayName().c_str(), why.c_str());
+  std::fflush(stderr);
+  requestEnd(EndRequest::DisplayLost);
 }
 
 void SdlBackend::leavePoint(const Native& n, int& x, int& y) const {
