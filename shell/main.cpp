@@ -110,7 +110,12 @@ int run(int argc, char** argv) {
 
   const bool scripted = !opt.script.empty() || !opt.shot.empty();
   std::string why;
-  const bool headless = qv::chooseBackend(opt.headless || scripted, &why, opt.scale);
+  const std::optional<bool> chosen = qv::chooseBackend(opt.headless || scripted, &why, opt.scale);
+  if (!chosen) {
+    std::fprintf(stderr, "gallery: %s\n", why.c_str());
+    return 1;
+  }
+  const bool headless = *chosen;
   if (headless && !opt.headless && !scripted) {
     // No display: say so in one line and show what the gallery does, as screenshots.
     const std::string dir = std::filesystem::absolute("gallery-tour").string();

@@ -356,6 +356,10 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
     case SDL_WINDOWEVENT: {
       Native* n = findById(e.window.windowID);
       if (!n) return false;
+      // A change of the window's state on Wayland (activation, with the focus events)
+      // comes with a configure, after which libdecor's decorations wait for the window's
+      // next commit; SDL says EXPOSED when libdecor asks for one.
+      if (n->presenter) n->settle = true;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           // Some window managers (openbox) keep their close command whatever the hints
@@ -384,7 +388,7 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
         case SDL_WINDOWEVENT_EXPOSED:
           // On X11 the Expose events themselves say what was lost (above). Elsewhere SDL
           // says only that something was: all of it goes again.
-          if (!x11_) blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
+          if (!x11_ && !n->presenter) blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
           return false;
         default:
           return false;
@@ -429,6 +433,10 @@ void SdlBackend::leavePoint(const Native& n, int& x, int& y) const {
   if (x >= 0 && y >= 0 && x < w && y < h) x = -1;
 }
 
+namespace {
+constexpr Uint32 kWaitSlice = 100;  // ms
+}  // namespace
+
 bool SdlBackend::waitEvent(SDL_Event& e) {
   SDL_Window* any = windows_.empty() ? nullptr : windows_.front().window;
   const int xfd = x11_ ? x11::connectionFd(any) : -1;
@@ -441,7 +449,14 @@ bool SdlBackend::waitEvent(SDL_Event& e) {
     if (endRequested() != EndRequest::NotAsked || !live()) return false;
     if (xfd < 0) {
       // Elsewhere, in slices short enough for an end request to be seen in time.
-      if (SDL_WaitEventTimeout(&e, 100)) return true;
+      const Uint32 start = SDL_GetTicks();
+      if (SDL_WaitEventTimeout(&e, kWaitSlice)) return true;
+      // On Wayland a slice that ended early had news from the compositor that SDL kept to
+      // itself: a configure, or libdecor's drawing (a decoration's hover, the output's
+      // scale), which shows at the window's next commit.
+      if (wayland_ && SDL_GetTicks() - start < kWaitSlice)
+        for (auto& n : windows_) n.settle = n.presenter != nullptr;
+      settle();
       continue;
     }
     // Nothing Xlib has read may wait in its queue while this sleeps on the socket.
@@ -459,13 +474,24 @@ bool SdlBackend::pumpInput(bool block, const std::function<void(const InputEvent
   SDL_Event e;
   bool any = false;
   while (SDL_PollEvent(&e)) any = translate(e, sink) || any;
+  settle();
   if (!block || any) return true;
   if (windows_.empty()) return false;
   while (!any && waitEvent(e)) {
     any = translate(e, sink);
     while (SDL_PollEvent(&e)) any = translate(e, sink) || any;
+    settle();
   }
   return live();
+}
+
+void SdlBackend::settle() {
+  if (!live()) return;
+  for (auto& n : windows_) {
+    if (!n.settle) continue;
+    n.settle = false;
+    if (n.presenter && n.visible) n.presenter->commit();
+  }
 }
 
 // SDL captures the mouse only for the window that has the keyboard focus (and would

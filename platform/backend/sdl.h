@@ -81,6 +81,7 @@ class SdlBackend : public Backend {
     bool visible = false;
     SDL_Window* owner = nullptr;
     bool presentFailed = false;  // said once until presenting works again
+    bool settle = false;         // a commit is owed after the events now pumped
   };
   // False once the display is gone: from then on nothing touches SDL's windows.
   bool live() const;
@@ -91,6 +92,9 @@ class SdlBackend : public Backend {
   // After SDL said its Wayland connection failed: one line, and the program is asked to
   // end as after a lost display.
   void noticeWaylandLoss();
+  // Commits the Wayland windows whose state changed in the events just pumped, so that
+  // what libdecor drew for that state appears.
+  void settle();
   // Turns one SDL event into input for `sink`; true when it gave any.
   bool translate(const SDL_Event& e, const std::function<void(const InputEvent&)>& sink);
   // Waits for SDL's next event; false when an end of the program was asked for first.

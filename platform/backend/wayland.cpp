@@ -243,6 +243,12 @@ Presenter::Buffer* Presenter::freeBuffer(int w, int h) {
   return oldest;
 }
 
+void Presenter::commit() {
+  if (!ok_ || made_ == 0 || wl_display_get_error(display_) != 0) return;
+  wl_surface_commit(surface_);
+  wl_display_flush(display_);
+}
+
 bool Presenter::present(cairo_surface_t* backBuffer, const std::vector<DeviceRect>& rects) {
   if (!ok_ || !backBuffer) return false;
   if (wl_display_get_error(display_) != 0) {

@@ -59,6 +59,10 @@ class Presenter {
   // start, after a change of the window's size in pixels) gets the whole picture. False
   // (error() says why) when no buffer can be had.
   bool present(cairo_surface_t* backBuffer, const std::vector<DeviceRect>& rects);
+  // Commits the surface as it is (the buffer stays): state others set on it since, such
+  // as libdecor's decorations, which wait for it, takes effect. Nothing before a first
+  // present.
+  void commit();
   // Buffers made so far, and those the compositor still holds (for tests and the note).
   int buffersMade() const { return made_; }
   int buffersHeld() const;
