@@ -274,8 +274,16 @@ bool Presenter::present(cairo_surface_t* backBuffer, const std::vector<DeviceRec
       other->stale.assign(1, all);
     }
   }
-  std::vector<DeviceRect> fill = b->whole ? std::vector<DeviceRect>{bounds} : b->stale;
-  fill.insert(fill.end(), rects.begin(), rects.end());
+  // What the buffer lacks: this frame, and what changed since it was last filled, less
+  // what this frame covers anyway (a whole frame after a whole frame is copied once).
+  std::vector<DeviceRect> fill = rects;
+  if (b->whole) fill.assign(1, bounds);
+  for (const DeviceRect& stale : b->whole ? std::vector<DeviceRect>{} : b->stale) {
+    const bool covered = std::any_of(rects.begin(), rects.end(), [&](const DeviceRect& r) {
+      return intersect(r, stale).w == stale.w && intersect(r, stale).h == stale.h;
+    });
+    if (!covered) fill.push_back(stale);
+  }
   cairo_surface_flush(backBuffer);
   const auto* src = cairo_image_surface_get_data(backBuffer);
   const int srcStride = cairo_image_surface_get_stride(backBuffer);
