@@ -8,6 +8,7 @@
 #  - a click on "Color" turns the area green;
 #  - a click on "Active Text" opens "Selected" in front of the window, a click on the
 #    window meanwhile does nothing, and Enter answers the box;
+#  - a drag of the title bar moves the window, its close button ends the gallery (exit 0);
 #  - SIGTERM ends it with exit code 0, and the exit procedures run (the desktop probe says
 #    so), with a box open too.
 # Then the faults: the compositor ending under the program (one line, exit procedures, exit
@@ -35,23 +36,26 @@ wayland_only() { exec env -u DISPLAY SDL_VIDEODRIVER=wayland "$@"; }
 
 shot() { import -window "$E2E_WESTON_WIN" "$1" 2>/dev/null || e2e_fail "no screenshot of weston"; }
 
-# The client area: the bounding box of the gallery's red, "W H X Y" in device pixels.
+# The client area: the bounding box of the gallery's background, red or the COLOUR given
+# ("r,g,b"), "W H X Y" in device pixels.
 find_area() {
-  local box=""
+  local box="" colour=${1:-255,0,0}
   for _ in $(seq 1 100); do
     shot "$work/find.png"
-    box=$(convert "$work/find.png" -fill black +opaque 'rgb(255,0,0)' -format '%@' info: 2>/dev/null |
+    box=$(convert "$work/find.png" -fill black +opaque "rgb($colour)" -format '%@' info: 2>/dev/null |
       sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/')
     case "$box" in *" "*" "*" "*) ;; *) box="" ;; esac
     if [ -n "$box" ]; then
       set -- $box
       # The decoration's shadow blends into the last row and column at scale 2.
-      [ "$1" -ge $((800 * scale - 1)) ] && [ "$2" -ge $((600 * scale - 1)) ] && break
+      if [ "$1" -ge $((800 * scale - 1)) ] && [ "$2" -ge $((600 * scale - 1)) ]; then
+        echo "$box"
+        return 0
+      fi
     fi
     sleep 0.1
   done
-  [ -n "$box" ] || e2e_fail "scale $scale: the window's red never appeared"
-  echo "$box"
+  e2e_fail "scale $scale: no window of 800 x 600 with the background $colour (last seen: ${box:-none})"
 }
 
 # area_pixel LX LY: the colour at logical (LX, LY) from the client area's top-left corner.
@@ -109,7 +113,8 @@ for scale in 1 2; do
   park_pointer
   wayland_only "$gallery" >"$work/out.txt" 2>"$work/err.txt" &
   E2E_APP_PID=$!
-  read -r aw ah ax ay <<<"$(find_area)"
+  area=$(find_area) || exit 1
+  read -r aw ah ax ay <<<"$area"
   echo "scale $scale: client area ${aw}x${ah} at ($ax, $ay)"
   sleep 0.5
   shot "$work/window.png"
@@ -154,9 +159,38 @@ for scale in 1 2; do
   grep -q "^box: gallery | Selected |" "$work/out.txt" || e2e_fail "scale $scale: Enter did not answer the box: $(cat "$work/out.txt")"
   kill -0 "$E2E_APP_PID" 2>/dev/null || e2e_fail "scale $scale: the program ended with the box"
 
+  # The title bar moves the window: a drag of (60, 40) device pixels.
+  park_pointer
+  xdotool mousemove --window "$E2E_WESTON_WIN" $((ax + 300 * scale)) $((ay - 12 * scale))
+  sleep 0.3
+  xdotool mousedown 1
+  sleep 0.2
+  for _ in 1 2 3 4; do xdotool mousemove_relative -- 15 10; sleep 0.1; done
+  xdotool mouseup 1
+  park_pointer
+  for _ in $(seq 1 50); do
+    area=$(find_area 0,255,0) || exit 1
+    read -r _ _ mx my <<<"$area"
+    [ "$mx" != "$ax" ] && break
+    sleep 0.1
+  done
+  [ $((mx - ax)) -ge 58 ] && [ $((mx - ax)) -le 62 ] && [ $((my - ay)) -ge 38 ] && [ $((my - ay)) -le 42 ] ||
+    e2e_fail "scale $scale: a drag of the title bar by (60, 40) moved the window from ($ax, $ay) to ($mx, $my)"
+  ax=$mx
+  ay=$my
+
   kill -TERM "$E2E_APP_PID"
   ended 0 "SIGTERM"
   [ -s "$work/err.txt" ] && e2e_fail "scale $scale: the gallery said on standard error: $(cat "$work/err.txt")"
+
+  # The title bar's close button is a close request: the gallery ends as when closed.
+  park_pointer
+  wayland_only "$gallery" >"$work/out.txt" 2>"$work/err.txt" &
+  E2E_APP_PID=$!
+  area=$(find_area) || exit 1
+  read -r aw ah ax ay <<<"$area"
+  click_area $((aw / scale - 16)) -12
+  ended 0 "the close button"
 
   # The exit procedures, with a box open.
   wayland_only "$probe" --box >"$work/out.txt" 2>"$work/err.txt" &
