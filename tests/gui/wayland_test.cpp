@@ -70,6 +70,8 @@ class FakeCompositor {
   ~FakeCompositor() {
     stop_ = true;
     thread_.join();
+    // A client whose hang-up the loop has not seen yet is still connected.
+    wl_display_destroy_clients(server_);
     wl_display_destroy(server_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
