@@ -291,6 +291,27 @@ bool Presenter::present(cairo_surface_t* backBuffer, const std::vector<DeviceRec
                              cairo_image_surface_get_height(backBuffer)};
   auto* dst = static_cast<unsigned char*>(b->data);
   if (b->whole) std::memset(dst, 0, b->size);
+  // The compositor's scale above the program's (an output at 3 for a picture made at 2):
+  // the picture is scaled up to the window's pixels, the whole of it each time.
+  const bool scaled = srcBounds.w != w || srcBounds.h != h;
+  if (scaled) {
+    fill.clear();
+    b->whole = true;
+    cairo_surface_t* target =
+        cairo_image_surface_create_for_data(dst, CAIRO_FORMAT_RGB24, w, h, b->stride);
+    cairo_t* cr = cairo_create(target);
+    // The back buffer carries its own device scale: it paints as its logical size.
+    double sx = 1, sy = 1;
+    cairo_surface_get_device_scale(backBuffer, &sx, &sy);
+    cairo_scale(cr, double(w) * sx / srcBounds.w, double(h) * sy / srcBounds.h);
+    cairo_set_source_surface(cr, backBuffer, 0, 0);
+    cairo_pattern_set_filter(cairo_get_source(cr), CAIRO_FILTER_GOOD);
+    cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+    cairo_paint(cr);
+    cairo_destroy(cr);
+    cairo_surface_flush(target);
+    cairo_surface_destroy(target);
+  }
   // Cairo's ARGB32 and wl_shm's XRGB8888 are the same 32-bit pixel in native byte order.
   for (const DeviceRect& f : fill) {
     const DeviceRect r = intersect(intersect(f, bounds), srcBounds);

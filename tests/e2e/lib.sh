@@ -48,11 +48,11 @@ e2e_start_wm() {
   e2e_fail "openbox did not start: $(cat "$E2E_WM_LOG")"
 }
 
-# e2e_start_weston SCALE [BACKEND]: weston in the X server as one X window through its X11
+# e2e_start_weston SCALE [BACKEND [WIDTH HEIGHT]]: weston in the X server as one X window through its X11
 # backend (its seat takes xdotool's input there, and a screenshot of its window shows its
 # output), or with BACKEND headless-backend.so in memory only, without a seat. Sets
 # WAYLAND_DISPLAY, XDG_RUNTIME_DIR (a private one, mode 0700), E2E_WESTON_PID and, with the
-# X11 backend, E2E_WESTON_WIN. The output is 1280 x 1024 logical pixels, SCALE x as many
+# X11 backend, E2E_WESTON_WIN. The output is 1280 x 1024 logical pixels (or WIDTH x HEIGHT), SCALE x as many
 # device pixels; no panel, a plain background of 0x203040, no animations. Fails with
 # weston's own words when it does not start.
 e2e_stop_weston() {
@@ -63,7 +63,7 @@ e2e_stop_weston() {
 }
 
 e2e_start_weston() {
-  local scale=$1 backend=${2:-x11-backend.so} socket dir
+  local scale=$1 backend=${2:-x11-backend.so} width=${3:-1280} height=${4:-1024} socket dir
   command -v weston >/dev/null || e2e_fail "weston is not installed (scripts/setup.sh installs it)"
   e2e_stop_weston
   dir=$(mktemp -d)
@@ -83,8 +83,8 @@ close-animation=none
 startup-animation=none
 focus-animation=none
 INI
-  local size=(--width=$((1280 * scale)) --height=$((1024 * scale)))
-  [ "$backend" = x11-backend.so ] && size=(--width=1280 --height=1024)
+  local size=(--width=$((width * scale)) --height=$((height * scale)))
+  [ "$backend" = x11-backend.so ] && size=(--width="$width" --height="$height")
   weston --backend="$backend" --use-pixman "${size[@]}" --scale="$scale" --socket="$socket" \
     --config="$dir/weston.ini" --log="$dir/weston.log" >"$dir/weston.out" 2>&1 &
   E2E_WESTON_PID=$!

@@ -11,7 +11,8 @@
 #  - a drag of the title bar moves the window, its close button ends the gallery (exit 0);
 #  - SIGTERM ends it with exit code 0, and the exit procedures run (the desktop probe says
 #    so), with a box open too.
-# Then the faults: the compositor ending under the program (one line, exit procedures, exit
+# At output scale 3 (more than the program draws at) the picture made at 2 is scaled up to
+# the window's 2400 x 1800 pixels, and a click still lands on "Color". Then the faults: the compositor ending under the program (one line, exit procedures, exit
 # code 1), and a compositor without a seat (weston's headless backend): one line and exit
 # code 1 without an X display, the X display when there is one.
 here=$(cd "$(dirname "$0")" && pwd)
@@ -27,7 +28,7 @@ done
 work=$(mktemp -d)
 cp "$build/resources/Files.bmp" "$work/"
 cd "$work"
-e2e_start_x 2600x2100x24
+e2e_start_x 2800x2200x24
 xdisplay=$DISPLAY
 
 # Runs a program as a native Wayland client only: no X display to fall back on. Called in
@@ -47,8 +48,8 @@ find_area() {
     case "$box" in *" "*" "*" "*) ;; *) box="" ;; esac
     if [ -n "$box" ]; then
       set -- $box
-      # The decoration's shadow blends into the last row and column at scale 2.
-      if [ "$1" -ge $((800 * scale - 1)) ] && [ "$2" -ge $((600 * scale - 1)) ]; then
+      # The decoration's shadow blends into the outermost rows and columns above scale 1.
+      if [ "$1" -ge $((800 * scale - scale)) ] && [ "$2" -ge $((600 * scale - scale)) ]; then
         echo "$box"
         return 0
       fi
@@ -79,7 +80,7 @@ expect_area_pixel() {
 park_pointer() {
   xdotool mousemove --window "$E2E_WESTON_WIN" 1 1
   sleep 0.2
-  xdotool mousemove 2599 2099
+  xdotool mousemove 2799 2199
   sleep 0.2
 }
 
@@ -203,6 +204,22 @@ for scale in 1 2; do
   grep -qx "exit procedures ran" "$work/out.txt" || e2e_fail "scale $scale: SIGTERM skipped the exit procedures"
   echo "scale $scale: drawn, clicked, box answered, SIGTERM ends it"
 done
+
+# ---- an output scale above 2 ----------------------------------------------------------------
+scale=3
+e2e_start_weston 3 x11-backend.so 900 700
+park_pointer
+wayland_only "$gallery" >"$work/out.txt" 2>"$work/err.txt" &
+E2E_APP_PID=$!
+area=$(find_area) || exit 1
+read -r aw ah ax ay <<<"$area"
+[ "$aw" -ge 2398 ] && [ "$aw" -le 2400 ] && [ "$ah" -ge 1798 ] && [ "$ah" -le 1800 ] ||
+  e2e_fail "scale 3: the client area is ${aw}x${ah}, expected 2400x1800"
+click_area 250 380
+expect_area_pixel 780 10 0,255,0 "a click on Color turns the area green"
+kill -TERM "$E2E_APP_PID"
+ended 0 "SIGTERM"
+echo "scale 3: ${aw}x${ah}, clicked"
 
 # ---- the compositor ends under the program ------------------------------------------------
 wayland_only "$probe" >"$work/out.txt" 2>"$work/err.txt" &
