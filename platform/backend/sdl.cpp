@@ -356,9 +356,9 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
     case SDL_WINDOWEVENT: {
       Native* n = findById(e.window.windowID);
       if (!n) return false;
-      // A change of the window's state on Wayland (activation, with the focus events)
-      // comes with a configure, after which libdecor's decorations wait for the window's
-      // next commit; SDL says EXPOSED when libdecor asks for one.
+      // On Wayland a change of the window's state (activation comes with the focus
+      // events) arrives with a configure, after which libdecor's new decorations wait for
+      // the window's next commit: settle() gives it once the events now pumped are done.
       if (n->presenter) n->settle = true;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
