@@ -14,8 +14,9 @@
 
 namespace qv {
 
-bool chooseBackend(bool forceHeadless, std::string* why, int scale) {
+std::optional<bool> chooseBackend(bool forceHeadless, std::string* why, int scale) {
   auto b = makeDefaultBackend(forceHeadless, why, scale);
+  if (!b) return std::nullopt;
   const bool headless = b->headless();
   setBackend(std::move(b));
   return headless;

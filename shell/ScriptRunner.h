@@ -3,6 +3,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -20,8 +21,9 @@ class HeadlessBackend;
 
 // Installs the application's backend: headless when forced or when there is no display
 // (`why` then says why), else SDL. `scale` 1 or 2 sets the screen pixels for each logical
-// pixel, 0 leaves it to the desktop. Returns true for headless.
-bool chooseBackend(bool forceHeadless, std::string* why, int scale = 0);
+// pixel, 0 leaves it to the desktop. Returns true for headless, nothing when no backend
+// can be had (a Wayland compositor that cannot be used and no X display; `why` says why).
+std::optional<bool> chooseBackend(bool forceHeadless, std::string* why, int scale = 0);
 
 class ScriptRunner {
  public:

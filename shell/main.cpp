@@ -124,7 +124,12 @@ int run(int argc, char** argv) {
   // The window layer's state for the whole run: its windows and its backend end with it.
   qv::GuiContext gui;
   std::string why;
-  const bool headless = qv::chooseBackend(opt.headless || scripted, &why, opt.scale);
+  const std::optional<bool> chosen = qv::chooseBackend(opt.headless || scripted, &why, opt.scale);
+  if (!chosen) {
+    std::fprintf(stderr, "gallery: %s\n", why.c_str());
+    return 1;
+  }
+  const bool headless = *chosen;
   if (headless && !opt.headless && !scripted) {
     // No display: say so in one line and show what the gallery does, as screenshots. The
     // folder is named relative to the working folder, which works however deep that lies.

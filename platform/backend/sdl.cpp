@@ -12,6 +12,7 @@
 
 #include "platform/backend/headless.h"
 #include "platform/backend/scale.h"
+#include "platform/backend/wayland.h"
 #include "platform/backend/x11.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
@@ -41,6 +42,7 @@ SdlBackend::SdlBackend(int scale) {
   SDL_StopTextInput();
   const char* driver = SDL_GetCurrentVideoDriver();
   x11_ = driver && std::string(driver) == "x11";
+  wayland_ = driver && std::string(driver) == "wayland";
   if (x11_) {
     // X protocol errors are reported and the program goes on; SDL's own handler would
     // end the process. Expose events carry the rectangles the server lost.
@@ -54,6 +56,7 @@ SdlBackend::~SdlBackend() {
   const bool live = this->live();
   for (auto& n : windows_) {
     if (n.shown) cairo_surface_destroy(n.shown);
+    n.presenter.reset();
     if (live) destroyNative(n);
   }
   windows_.clear();
@@ -63,7 +66,9 @@ SdlBackend::~SdlBackend() {
   if (ok_ && live) SDL_Quit();
 }
 
-bool SdlBackend::live() const { return ok_ && !(x11_ && x11::connectionLost()); }
+bool SdlBackend::live() const {
+  return ok_ && !(x11_ && x11::connectionLost()) && !(wayland_ && waylandLost_);
+}
 
 // Only windows that still exist: one another client destroyed is never touched again.
 SdlBackend::Native* SdlBackend::find(const Window& top) {
@@ -130,11 +135,23 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
     SDL_SetWindowSize(w, std::max(1, logical.w * scale_ / pixelsPerPoint_),
                       std::max(1, logical.h * scale_ / pixelsPerPoint_));
   }
+  std::unique_ptr<wayland::Presenter> presenter;
+  if (wayland_) {
+    // SDL has no window surface here: a window without buffers of its own shows nothing.
+    presenter = std::make_unique<wayland::Presenter>(w);
+    if (!presenter->ok()) {
+      openError_ = "the window gets no surface to draw on: " + presenter->error();
+      presenter.reset();
+      SDL_DestroyWindow(w);
+      return false;
+    }
+  }
   x11::attach(w);
   x11::noteWindow(w, "the window \"" + title + "\"");
   // A window that cannot be drawn on (no surface for the screen's pixel format, as on an
   // 8-bit display) is a window that cannot be opened.
-  if (!SDL_GetWindowSurface(w)) {
+  // (On Wayland the presenter's buffers take the surface's place.)
+  if (!wayland_ && !SDL_GetWindowSurface(w)) {
     const char* why = SDL_GetError();
     openError_ = std::string("the window has no drawing surface: ") +
                  (why && *why ? why : "SDL gave none without saying why");
@@ -153,7 +170,11 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   } else {
     x11::placeFrameByLowerLeftCorner(w);
   }
-  windows_.push_back(Native{&top, w, nullptr, {}});
+  Native n;
+  n.top = &top;
+  n.window = w;
+  n.presenter = std::move(presenter);
+  windows_.push_back(std::move(n));
   return true;
 }
 
@@ -164,6 +185,9 @@ void SdlBackend::closeWindow(Window& top) {
                          [&](const Native& n) { return n.top == &top; });
   if (it == windows_.end()) return;
   if (it->shown) cairo_surface_destroy(it->shown);
+  it->presenter.reset();
+  for (auto& other : windows_)
+    if (other.owner == it->window) other.owner = nullptr;
   if (live()) destroyNative(*it);
   windows_.erase(it);
 }
@@ -181,6 +205,13 @@ void SdlBackend::showWindow(Window& top, bool show) {
   } else {
     SDL_HideWindow(n->window);
   }
+  if (!n->presenter) return;
+  n->visible = show;
+  if (!show) return;
+  // SDL makes the window's xdg surface when showing it and only then takes a parent for
+  // it; the window appears with its first buffer, now.
+  if (n->owner) SDL_SetWindowModalFor(n->window, n->owner);
+  blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
 }
 
 void SdlBackend::raiseWindow(Window& top) {
@@ -202,6 +233,7 @@ void SdlBackend::setModalFor(Window& box, Window& owner) {
   Native* b = find(box);
   Native* o = find(owner);
   if (!b || !o) return;
+  b->owner = o->window;
   SDL_SetWindowModalFor(b->window, o->window);
   x11::makeModalDialog(b->window, o->window);
 }
@@ -215,6 +247,18 @@ void SdlBackend::resizeWindow(Window& top, Size size) {
 
 void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
   if (!n.shown) return;
+  if (n.presenter) {
+    if (!n.visible) return;  // shown whole when the window is
+    if (!n.presenter->present(n.shown, rects)) {
+      if (!n.presentFailed)
+        std::fprintf(stderr, "The window cannot be shown: %s\n", n.presenter->error().c_str());
+      n.presentFailed = true;
+      return;
+    }
+    n.presentFailed = false;
+    recordUpdate(rects);
+    return;
+  }
   SDL_Surface* dst = SDL_GetWindowSurface(n.window);
   if (!dst) {
     // Never silently: said once for the window (its surface was there when it opened).
@@ -253,10 +297,14 @@ void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
   if (changed.empty()) return;
   // One update for the whole frame: the window system gets every rectangle at once.
   SDL_UpdateWindowSurfaceRects(n.window, changed.data(), static_cast<int>(changed.size()));
+  recordUpdate(record);
+}
+
+void SdlBackend::recordUpdate(const std::vector<DeviceRect>& rects) {
   constexpr std::size_t kMaxRecorded = 4096;
   if (updates_.size() >= kMaxRecorded)
     updates_.erase(updates_.begin(), updates_.begin() + kMaxRecorded / 2);
-  updates_.push_back(std::move(record));
+  updates_.push_back(rects);
 }
 
 void SdlBackend::present(Window& top, cairo_surface_t* backBuffer,
@@ -370,6 +418,10 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
     case SDL_WINDOWEVENT: {
       Native* n = findById(e.window.windowID);
       if (!n) return false;
+      // On Wayland a change of the window's state (activation comes with the focus
+      // events) arrives with a configure, after which libdecor's new decorations wait for
+      // the window's next commit: settle() gives it once the events now pumped are done.
+      if (n->presenter) n->settle = true;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           // Some window managers (openbox) keep their close command whatever the hints
@@ -384,6 +436,8 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
           in.y = logicalOf(in.y);
           break;
         case SDL_WINDOWEVENT_MOVED: {
+          // A Wayland client never learns where its window is: positions stay the program's.
+          if (wayland_) return false;
           // Screen coordinates are SDL's points; logical pixels as the work area's.
           const int ratio = scale_ / pixelsPerPoint_;
           in = InputEvent{K::Moved, n->top, e.window.data1 / ratio, e.window.data2 / ratio, 1, 0};
@@ -404,19 +458,34 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
         case SDL_WINDOWEVENT_EXPOSED:
           // On X11 the Expose events themselves say what was lost (above). Elsewhere SDL
           // says only that something was: all of it goes again.
-          if (!x11_) blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
+          if (!x11_ && !n->presenter) blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
           return false;
         default:
           return false;
       }
       break;
     }
+    case SDL_QUIT:
+      // Closing is handled per window above. On Wayland SDL says this once when its
+      // connection fails: the compositor is gone, as a lost X display.
+      if (wayland_) noticeWaylandLoss();
+      return false;
     default:
-      // SDL_QUIT among them: closing is handled per window above.
       return false;
   }
   sink(in);
   return true;
+}
+
+void SdlBackend::noticeWaylandLoss() {
+  if (waylandLost_ || windows_.empty()) return;
+  std::string why;
+  if (!wayland::connectionLost(windows_.front().window, &why)) return;
+  waylandLost_ = true;
+  std::fprintf(stderr, "Lost the connection to the Wayland compositor %s (%s); the program ends\n",
+               wayland::displayName().c_str(), why.c_str());
+  std::fflush(stderr);
+  requestEnd(EndRequest::DisplayLost);
 }
 
 void SdlBackend::leavePoint(const Native& n, int& x, int& y) const {
@@ -434,6 +503,10 @@ void SdlBackend::leavePoint(const Native& n, int& x, int& y) const {
   if (x >= 0 && y >= 0 && x < w && y < h) x = -1;
 }
 
+namespace {
+constexpr Uint32 kWaitSlice = 100;  // ms
+}  // namespace
+
 bool SdlBackend::waitEvent(SDL_Event& e) {
   SDL_Window* any = windows_.empty() ? nullptr : windows_.front().window;
   const int xfd = x11_ ? x11::connectionFd(any) : -1;
@@ -446,7 +519,14 @@ bool SdlBackend::waitEvent(SDL_Event& e) {
     if (endRequested() != EndRequest::NotAsked || !live()) return false;
     if (xfd < 0) {
       // Elsewhere, in slices short enough for an end request to be seen in time.
-      if (SDL_WaitEventTimeout(&e, 100)) return true;
+      const Uint32 start = SDL_GetTicks();
+      if (SDL_WaitEventTimeout(&e, kWaitSlice)) return true;
+      // On Wayland a slice that ended early had news from the compositor that SDL kept to
+      // itself: a configure, or libdecor's drawing (a decoration's hover, the output's
+      // scale), which shows at the window's next commit.
+      if (wayland_ && SDL_GetTicks() - start < kWaitSlice)
+        for (auto& n : windows_) n.settle = n.presenter != nullptr;
+      settle();
       continue;
     }
     // Nothing Xlib has read may wait in its queue while this sleeps on the socket.
@@ -464,13 +544,24 @@ bool SdlBackend::pumpInput(bool block, const std::function<void(const InputEvent
   SDL_Event e;
   bool any = false;
   while (SDL_PollEvent(&e)) any = translate(e, sink) || any;
+  settle();
   if (!block || any) return true;
   if (windows_.empty()) return false;
   while (!any && waitEvent(e)) {
     any = translate(e, sink);
     while (SDL_PollEvent(&e)) any = translate(e, sink) || any;
+    settle();
   }
   return live();
+}
+
+void SdlBackend::settle() {
+  if (!live()) return;
+  for (auto& n : windows_) {
+    if (!n.settle) continue;
+    n.settle = false;
+    if (n.presenter && n.visible) n.presenter->commit();
+  }
 }
 
 // SDL captures the mouse only for the window that has the keyboard focus (and would

@@ -6,8 +6,15 @@
 // termination signal wakes it), asks the window manager to place frames by their
 // lower-left corner and to keep boxes in front of their owners, re-sends only the
 // rectangles the X server reports lost, and reports X errors instead of ending the process.
+//
+// On Wayland SDL has no window surface without GL: the pixels go through shared-memory
+// buffers of our own (platform/backend/wayland.h). Decorations come from libdecor's
+// plugin where the compositor draws none; a box is the xdg child of its owner. The
+// compositor places every window: a position the program gives stays the program's own
+// (it is what the program reads back), and no window is placed on the screen by it.
 #pragma once
 
+#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -18,6 +25,10 @@ struct SDL_Window;
 union SDL_Event;
 
 namespace qv {
+
+namespace wayland {
+class Presenter;
+}
 
 class SdlBackend : public Backend {
  public:
@@ -66,6 +77,13 @@ class SdlBackend : public Backend {
     bool closeCommand = true;          // false: close requests are not the user's
     bool gone = false;                 // destroyed by another client: never touched again
     bool unshown = false;              // presenting failed and was reported
+    // Wayland: the window's own buffers, whether it is shown (nothing may be attached to a
+    // hidden one), and the owner a box is the child of.
+    std::unique_ptr<wayland::Presenter> presenter;
+    bool visible = false;
+    SDL_Window* owner = nullptr;
+    bool presentFailed = false;  // said once until presenting works again
+    bool settle = false;         // a commit is owed after the events now pumped
   };
   // Destroys the SDL window of `n`, also one another client destroyed already.
   void destroyNative(Native& n);
@@ -74,6 +92,13 @@ class SdlBackend : public Backend {
   Native* find(const Window& top);
   Native* findById(unsigned id);
   void blit(Native& n, const std::vector<DeviceRect>& rects);
+  void recordUpdate(const std::vector<DeviceRect>& rects);
+  // After SDL said its Wayland connection failed: one line, and the program is asked to
+  // end as after a lost display.
+  void noticeWaylandLoss();
+  // Commits the Wayland windows whose state changed in the events just pumped, so that
+  // what libdecor drew for that state appears.
+  void settle();
   // Turns one SDL event into input for `sink`; true when it gave any.
   bool translate(const SDL_Event& e, const std::function<void(const InputEvent&)>& sink);
   // Waits for SDL's next event; false when an end of the program was asked for first.
@@ -83,6 +108,8 @@ class SdlBackend : public Backend {
 
   bool ok_ = false;
   bool x11_ = false;
+  bool wayland_ = false;
+  bool waylandLost_ = false;
   std::string error_;
   std::string openError_;
   int scale_ = 1;

@@ -48,8 +48,71 @@ e2e_start_wm() {
   e2e_fail "openbox did not start: $(cat "$E2E_WM_LOG")"
 }
 
+# e2e_start_weston SCALE [BACKEND [WIDTH HEIGHT]]: weston in the X server as one X window through its X11
+# backend (its seat takes xdotool's input there, and a screenshot of its window shows its
+# output), or with BACKEND headless-backend.so in memory only, without a seat. Sets
+# WAYLAND_DISPLAY, XDG_RUNTIME_DIR (a private one, mode 0700), E2E_WESTON_PID and, with the
+# X11 backend, E2E_WESTON_WIN. The output is 1280 x 1024 logical pixels (or WIDTH x HEIGHT), SCALE x as many
+# device pixels; no panel, a plain background of 0x203040, no animations. Fails with
+# weston's own words when it does not start.
+e2e_stop_weston() {
+  [ -n "${E2E_WESTON_PID:-}" ] || return 0
+  kill "$E2E_WESTON_PID" 2>/dev/null || true
+  wait "$E2E_WESTON_PID" 2>/dev/null || true
+  E2E_WESTON_PID=""
+}
+
+e2e_start_weston() {
+  local scale=$1 backend=${2:-x11-backend.so} width=${3:-1280} height=${4:-1024} socket dir
+  command -v weston >/dev/null || e2e_fail "weston is not installed (scripts/setup.sh installs it)"
+  e2e_stop_weston
+  dir=$(mktemp -d)
+  chmod 700 "$dir"
+  E2E_WESTON_DIRS="${E2E_WESTON_DIRS:-} $dir"
+  export XDG_RUNTIME_DIR=$dir
+  socket=wayland-e2e
+  cat >"$dir/weston.ini" <<'INI'
+[core]
+idle-time=0
+[shell]
+panel-position=none
+background-color=0xff203040
+locking=false
+animation=none
+close-animation=none
+startup-animation=none
+focus-animation=none
+INI
+  local size=(--width=$((width * scale)) --height=$((height * scale)))
+  [ "$backend" = x11-backend.so ] && size=(--width="$width" --height="$height")
+  weston --backend="$backend" --use-pixman "${size[@]}" --scale="$scale" --socket="$socket" \
+    --config="$dir/weston.ini" --log="$dir/weston.log" >"$dir/weston.out" 2>&1 &
+  E2E_WESTON_PID=$!
+  for _ in $(seq 1 100); do
+    if ! kill -0 "$E2E_WESTON_PID" 2>/dev/null; then
+      e2e_fail "weston ($backend, scale $scale) ended at once: $(tail -n 5 "$dir/weston.log" "$dir/weston.out" 2>/dev/null)"
+    fi
+    if [ -S "$dir/$socket" ] && grep -q "launching '.*weston-desktop-shell'" "$dir/weston.log" 2>/dev/null; then
+      export WAYLAND_DISPLAY=$socket
+      E2E_WESTON_WIN=""
+      [ "$backend" = x11-backend.so ] || return 0
+      for _ in $(seq 1 100); do
+        E2E_WESTON_WIN=$(xdotool search --class "^Weston Compositor\$" 2>/dev/null | tail -n 1 || true)
+        [ -n "$E2E_WESTON_WIN" ] && return 0
+        sleep 0.1
+      done
+      e2e_fail "weston's window did not appear: $(tail -n 5 "$dir/weston.log")"
+    fi
+    sleep 0.1
+  done
+  e2e_fail "weston did not start within 10 s: $(tail -n 5 "$dir/weston.log" "$dir/weston.out" 2>/dev/null)"
+}
+
 e2e_cleanup() {
   [ -n "${E2E_APP_PID:-}" ] && kill "$E2E_APP_PID" 2>/dev/null || true
+  e2e_stop_weston
+  local d
+  for d in ${E2E_WESTON_DIRS:-}; do rm -rf "$d"; done
   [ -n "${E2E_WM_PID:-}" ] && kill "$E2E_WM_PID" 2>/dev/null || true
   [ -n "${E2E_XVFB_PID:-}" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
 }

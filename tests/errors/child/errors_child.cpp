@@ -102,7 +102,13 @@ int main(int argc, char** argv) {
     mode = Mode::Unrecoverable;
   } else if (std::strcmp(argv[1], "gui") == 0) {
     qv::setAppType(qv::kAppTypeGui);
-    qv::setBackend(qv::makeDefaultBackend(false));
+    std::string why;
+    auto backend = qv::makeDefaultBackend(false, &why);
+    if (!backend) {
+      std::fprintf(stderr, "errors_child: %s\n", why.c_str());
+      return 3;
+    }
+    qv::setBackend(std::move(backend));
     mode = Mode::Gui;
   } else if (std::strcmp(argv[1], "dialog") == 0 && argc == 4) {
     canRetry = std::strcmp(argv[2], "1") == 0;

@@ -36,6 +36,10 @@ int main() {
   using namespace qv;
   std::string why;
   auto b = makeDefaultBackend(false, &why);
+  if (!b) {
+    std::fprintf(stderr, "box_probe: %s\n", why.c_str());
+    return 1;
+  }
   bool headless = b->headless();
   setBackend(std::move(b));
   std::printf("backend: %s\n", why.c_str());

@@ -136,6 +136,10 @@ int main(int argc, char** argv) {
   }
   std::string why;
   auto b = makeDefaultBackend(false, &why);
+  if (!b) {
+    std::fprintf(stderr, "desktop_probe: %s\n", why.c_str());
+    return 1;
+  }
   const bool headless = b->headless();
   setBackend(std::move(b));
   say("backend: " + why);
