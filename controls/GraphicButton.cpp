@@ -1,11 +1,9 @@
-// runtime.h comes before any GLib header: GLib defines MAX and MIN as macros.
-#include "platform/runtime/runtime.h"
-
 #include "controls/GraphicButton.h"
 
 #include "colour/rgb.h"
 #include "controls/ShadowButton.h"
 #include "platform/gui/boxes.h"
+#include "platform/runtime/runtime.h"
 
 namespace qv {
 

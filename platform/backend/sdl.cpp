@@ -9,7 +9,6 @@
 #include <memory>
 #include <utility>
 
-#include "platform/backend/headless.h"
 #include "platform/backend/scale.h"
 #include "platform/backend/x11.h"
 #include "platform/gui/app.h"

@@ -79,7 +79,7 @@ bool& layoutReuse() {
 
 const Laid& layoutFor(const QvpPresSpace& ps, const std::string& text) {
   QvpFontPtr font = ps.currentFont();
-  const PangoFontDescription* desc = font ? font->description() : nullptr;
+  const PangoFontDescription* desc = font ? fontDescription(*font) : nullptr;
   unsigned generation = desc ? font->layoutKey() : 0;
   if (!desc) desc = defaultFontDescription();
 

@@ -99,6 +99,20 @@ Value guardedOperation(const std::function<bool()>& attempt, const ErrorSpec& fa
 Value ERRORBLOCK(CallSite where = CallSite());
 Value ERRORBLOCK(const Value& newBlock, CallSite where = CallSite());
 
+// Installs an error callback for a scope and puts the previous one back however the scope
+// is left (normally, by a break, a quit or an exception).
+class ScopedErrorBlock {
+ public:
+  explicit ScopedErrorBlock(const Value& block, CallSite where = CallSite())
+      : previous_(ERRORBLOCK(block, where)) {}
+  ~ScopedErrorBlock() { ERRORBLOCK(previous_); }
+  ScopedErrorBlock(const ScopedErrorBlock&) = delete;
+  ScopedErrorBlock& operator=(const ScopedErrorBlock&) = delete;
+
+ private:
+  Value previous_;
+};
+
 // Thrown by BREAK/_BREAK; carries the value handed to the recovery part.
 struct BreakSignal {
   Value value;
