@@ -121,6 +121,7 @@ struct BreakSignal {
 struct QuitSignal {};
 
 [[noreturn]] void BREAK(const Value& v = {}, CallSite where = CallSite());
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the platform's name for it
 [[noreturn]] void _BREAK(const Value& v = {}, CallSite where = CallSite());
 
 // A protected block: runs `body`; when it breaks, runs `recover` with the break value.
@@ -137,6 +138,7 @@ int ERRORLEVEL(CallSite where = CallSite());
 int ERRORLEVEL(int code, CallSite where = CallSite());
 // Outside any startProgram, _QUIT and a BREAK that no protected block receives end the
 // process (exit procedures first) with ERRORLEVEL, or 1 for the break.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the platform's name for it
 [[noreturn]] void _QUIT(CallSite where = CallSite());
 
 }  // namespace qv
