@@ -22,8 +22,8 @@ cmake -S "$top/examples" -B "$work/example" -DCMAKE_PREFIX_PATH="$work/prefix" \
 cmake --build "$work/example" >"$work/build.log" 2>&1 ||
   { cat "$work/build.log"; fail "building the example"; }
 
-pc=$(ls -d "$work"/prefix/lib*/pkgconfig "$work"/prefix/lib/*/pkgconfig 2>/dev/null | head -n1)
-[ -n "$pc" ] || fail "no pkgconfig folder installed"
+pc=$(dirname "$(find "$work/prefix" -name qvcontrols.pc | head -n1)")
+[ -f "$pc/qvcontrols.pc" ] || fail "no qvcontrols.pc installed"
 flags=$(PKG_CONFIG_PATH=$pc pkg-config --cflags --libs qvcontrols) || fail "pkg-config qvcontrols"
 # shellcheck disable=SC2086
 c++ -std=c++20 -O1 "$top/examples/hello_dialog.cpp" -o "$work/hello_pc" $flags ||
