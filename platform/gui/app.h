@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gui/backend.h"
+#include "platform/gui/context.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/value.h"
 
@@ -73,9 +74,5 @@ cairo_surface_t* backBufferOf(Window& w);
 // with all of its pixels (twice the window's size at scale 2).
 // False, with `why` filled, when there is no buffer or the file cannot be written.
 bool writeWindowPng(Window& w, const std::string& path, std::string* why = nullptr);
-
-// For tests: destroys every top-level window and forgets queued events, the focus, the
-// capture and open boxes. The backend stays.
-void resetGuiForTesting();
 
 }  // namespace qv

@@ -26,10 +26,11 @@ class SdlTest : public ::testing::Test {
     ASSERT_NE(win, nullptr);
   }
   void TearDown() override {
-    resetGuiForTesting();
-    installHeadlessBackend();  // shuts SDL down
+    dlg.reset();
+    gui.reset();  // destroys the window and shuts SDL down
     unsetenv("SDL_VIDEODRIVER");
   }
+  std::unique_ptr<GuiContext> gui = std::make_unique<GuiContext>();
   std::vector<InputEvent> pump() {
     std::vector<InputEvent> got;
     sdl->pumpInput(false, [&](const InputEvent& e) { got.push_back(e); });
