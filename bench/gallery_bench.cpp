@@ -259,7 +259,7 @@ class DirectFrame {
     c->Paint();
     const auto lines = c->oPS->stopTrace();
     g.settle();
-    const qv::DeviceRect d = qv::WindowNode::of(*c).deviceRect();
+    const qv::DeviceRect d = qv::deviceRectOf(*c);
     auto dx = [&](double x) { return d.x + x + 0.5; };
     auto dy = [&](double y) { return d.y + d.h - 1 - y + 0.5; };
     PangoLayout* layout = nullptr;

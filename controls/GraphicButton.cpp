@@ -27,9 +27,8 @@ void GraphicButton::Create(CallSite where) {
 void GraphicButton::Paint() {
   QV_METHOD(GraphicButton, Paint);
   if (isDestroyed() || !oPS || !oPS->isCreated()) return;
-  if (IsDown) {
-    Hilite(bevelDarkGrey(), bevelLightGrey());
-  } else if (IsShadow) {
+  // Raised under the pointer; sunk while pressed and at rest.
+  if (IsShadow && !IsDown) {
     Hilite(bevelLightGrey(), bevelDarkGrey());
   } else {
     Hilite(bevelDarkGrey(), bevelLightGrey());

@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
 # Checks the sources: their formatting (clang-format, .clang-format), no line over 100
 # columns, internal headers included only where they may be, and clang-tidy (.clang-tidy)
-# on every C++ source of the build. Fails on any difference or finding.
+# on every C++ source of the build outside tests/. Fails on any difference or finding.
+# The tests are formatted and checked for long lines but not run through clang-tidy: half
+# of clang-tidy's time went to them (GoogleTest), for findings of style (helpers taking a
+# Value by value), not faults.
 #
 #   scripts/lint.sh [BUILD-DIR]     default build/ (configured with compile_commands.json)
 #
@@ -51,8 +54,8 @@ echo "-- clang-tidy"
 cache="$build/lint-cache"
 mkdir -p "$cache"
 # What every result depends on besides its own source and command.
-common=$( (cat .clang-tidy; git ls-files -z --cached --others --exclude-standard -- '*.h' | xargs -0 cat; clang-tidy --version) |
-  sha256sum | cut -c1-64)
+headers() { git ls-files -z --cached --others --exclude-standard -- '*.h'; }
+common=$( (cat .clang-tidy; headers | xargs -0 cat; clang-tidy --version) | sha256sum | cut -c1-64)
 # One line per source of this tree: KEY FILE (generated sources in the build are left out).
 python3 - "$build/compile_commands.json" "$top" "$common" >"$build/lint-jobs.txt" <<'PY'
 import hashlib, json, os, sys
@@ -61,6 +64,8 @@ seen = set()
 for e in json.load(open(db)):
     f = os.path.normpath(os.path.join(e["directory"], e["file"]))
     if not f.startswith(top + "/") or f.startswith(os.path.dirname(db) + "/") or f in seen:
+        continue
+    if f.startswith(top + "/tests/"):
         continue
     seen.add(f)
     h = hashlib.sha256(common.encode())

@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/gui/app.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 
 namespace qv {
 
@@ -169,10 +169,10 @@ void HeadlessBackend::key(Window& top, int code, bool repeat) {
 }
 
 InputEvent HeadlessBackend::at(Window& w, Point p, InputEvent::Kind kind) {
-  const DevicePixel d = WindowNode::of(w).toDevice(p);
+  const DevicePixel d = devicePixelOf(w, p);
   InputEvent e;
   e.kind = kind;
-  e.window = WindowNode::of(w).top();
+  e.window = topLevelOf(w);
   e.x = d.col;
   e.y = d.row;
   return e;

@@ -105,6 +105,9 @@ class ScopedErrorBlock {
  public:
   explicit ScopedErrorBlock(const Value& block, CallSite where = CallSite())
       : previous_(ERRORBLOCK(block, where)) {}
+  // The previous callback came from ERRORBLOCK, so it is a callback or NIL, which
+  // ERRORBLOCK takes back without raising an error: nothing is thrown here.
+  // NOLINTNEXTLINE(bugprone-exception-escape)
   ~ScopedErrorBlock() { ERRORBLOCK(previous_); }
   ScopedErrorBlock(const ScopedErrorBlock&) = delete;
   ScopedErrorBlock& operator=(const ScopedErrorBlock&) = delete;

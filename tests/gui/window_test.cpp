@@ -2,6 +2,7 @@
 #include <limits>
 
 #include "gui_fixture.h"
+#include "platform/gui/detail.h"  // the window layer's own records, tested white-box
 
 namespace qv::testing {
 namespace {
