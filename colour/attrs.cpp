@@ -73,6 +73,8 @@ Value GRASETCOLOR(const Value& oPS, const Value& nForeground, const Value& nBack
 }
 
 // The form without arguments passes its call site on, so that it is one level.
+// ARG names the last parameter (as the header does); a name cannot take parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
 #define QV_ATTR_HELPER(NAME, METHOD, ARG)                          \
   Value NAME(CallSite where) { return NAME(Value(), where); }      \
   Value NAME(const Value& oPS, CallSite where) {                   \
@@ -93,6 +95,7 @@ QV_ATTR_HELPER(GRASETATTRSTRING, setAttrString, aAttr)
 QV_ATTR_HELPER(GRASETFONT, setFont, oFont)
 QV_ATTR_HELPER(GRASEGDRAWMODE, drawMode, nMode)
 
+// NOLINTEND(bugprone-macro-parentheses)
 #undef QV_ATTR_HELPER
 
 }  // namespace qv
