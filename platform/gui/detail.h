@@ -1,6 +1,6 @@
 // Internals shared by the window tree, the event queue and the message boxes. Not part of
 // the platform's API (backends, tests and tools use inspect.h).
-// Internal header, included only from: platform/gui/ tests/gui/
+// Internal header, included only from: platform/gui/
 #pragma once
 
 #include <cairo.h>

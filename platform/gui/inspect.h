@@ -23,6 +23,11 @@ DeviceRect visibleRectOf(Window& w);
 // A point of the window (its own coordinates, y up from its lower-left corner) as a pixel
 // of that back buffer.
 DevicePixel devicePixelOf(Window& w, Point p);
+// A pixel of that back buffer as a point of the window (the pixel's lower-left corner);
+// devicePixelOf undoes it.
+Point windowPointOf(Window& w, DevicePixel d);
+// The topmost, deepest window at a point of `w` (its own coordinates), or null.
+Window* windowAt(Window& w, Point p);
 // The top-level window `w` lies in.
 Window* topLevelOf(Window& w);
 
