@@ -14,6 +14,7 @@
 
 #include "bench/gallery_fixture.h"
 #include "platform/draw/font.h"
+#include "platform/draw/text_context.h"
 
 namespace {
 
@@ -258,7 +259,7 @@ class DirectFrame {
     c->Paint();
     const auto lines = c->oPS->stopTrace();
     g.settle();
-    const qv::DeviceRect d = qv::WindowNode::of(*c).deviceRect();
+    const qv::DeviceRect d = qv::deviceRectOf(*c);
     auto dx = [&](double x) { return d.x + x + 0.5; };
     auto dy = [&](double y) { return d.y + d.h - 1 - y + 0.5; };
     PangoLayout* layout = nullptr;
@@ -287,7 +288,7 @@ class DirectFrame {
         op.kind = Op::Text, op.x1 = dx(a), op.y1 = dy(b), op.a1 = std::atan2(f, e);
         toRgb(col, op.rgb);
         layout = pango_layout_new(context_);
-        pango_layout_set_font_description(layout, c->oFont->description());
+        pango_layout_set_font_description(layout, fontDescription(*c->oFont));
         pango_layout_set_text(layout, text, -1);
         layouts_.push_back(layout);
         op.line = pango_layout_get_line_readonly(layout, 0);

@@ -16,7 +16,7 @@
 #include "platform/backend/headless.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 #include "shell/Program.h"
 
 namespace qvbench {
@@ -76,7 +76,7 @@ class Gallery {
   void moveTo(int x, int y) { backend.motion(*state.oDlg, x, y); }
   // The centre of a control and a spot of the drawing area that no control covers.
   static std::pair<int, int> centre(qv::Window& w) {
-    const qv::DeviceRect d = qv::WindowNode::of(w).deviceRect();
+    const qv::DeviceRect d = qv::deviceRectOf(w);
     return {d.x + d.w / 2, d.y + d.h / 2};
   }
   static constexpr int kEmptyX = 780, kEmptyY = 10;

@@ -11,7 +11,7 @@
 #include "controls/ActiveText.h"
 #include "platform/backend/headless.h"
 #include "platform/gui/app.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ struct Grid {
   }
 
   std::pair<int, int> centre(int i) {
-    const DeviceRect r = WindowNode::of(*captions[static_cast<std::size_t>(i)]).deviceRect();
+    const DeviceRect r = deviceRectOf(*captions[static_cast<std::size_t>(i)]);
     return {r.x + r.w / 2, r.y + r.h / 2};
   }
   void settle() {

@@ -73,26 +73,29 @@ Value GRASETCOLOR(const Value& oPS, const Value& nForeground, const Value& nBack
 }
 
 // The form without arguments passes its call site on, so that it is one level.
-#define QV_ATTR_HELPER(NAME, METHOD)                               \
+// ARG names the last parameter (as the header does); a name cannot take parentheses.
+// NOLINTBEGIN(bugprone-macro-parentheses)
+#define QV_ATTR_HELPER(NAME, METHOD, ARG)                          \
   Value NAME(CallSite where) { return NAME(Value(), where); }      \
   Value NAME(const Value& oPS, CallSite where) {                   \
     QV_ROUTINE(NAME, where);                                       \
     auto ps = target(oPS, #NAME, #METHOD);                         \
     return ps ? ps->METHOD() : Value();                            \
   }                                                                \
-  Value NAME(const Value& oPS, const Value& arg, CallSite where) { \
+  Value NAME(const Value& oPS, const Value& ARG, CallSite where) { \
     QV_ROUTINE(NAME, where);                                       \
     auto ps = target(oPS, #NAME, #METHOD);                         \
-    return ps ? ps->METHOD(arg) : Value();                         \
+    return ps ? ps->METHOD(ARG) : Value();                         \
   }
 
-QV_ATTR_HELPER(GRASETATTRLINE, setAttrLine)
-QV_ATTR_HELPER(GRASETATTRMARKER, setAttrMarker)
-QV_ATTR_HELPER(GRASETATTRAREA, setAttrArea)
-QV_ATTR_HELPER(GRASETATTRSTRING, setAttrString)
-QV_ATTR_HELPER(GRASETFONT, setFont)
-QV_ATTR_HELPER(GRASEGDRAWMODE, drawMode)
+QV_ATTR_HELPER(GRASETATTRLINE, setAttrLine, aAttr)
+QV_ATTR_HELPER(GRASETATTRMARKER, setAttrMarker, aAttr)
+QV_ATTR_HELPER(GRASETATTRAREA, setAttrArea, aAttr)
+QV_ATTR_HELPER(GRASETATTRSTRING, setAttrString, aAttr)
+QV_ATTR_HELPER(GRASETFONT, setFont, oFont)
+QV_ATTR_HELPER(GRASEGDRAWMODE, drawMode, nMode)
 
+// NOLINTEND(bugprone-macro-parentheses)
 #undef QV_ATTR_HELPER
 
 }  // namespace qv

@@ -1,15 +1,10 @@
 #include "colour/rgb.h"
 
 #include <algorithm>
-#include <cmath>
 
 #include "platform/draw/colours.h"
 
 namespace qv {
-
-namespace {
-constexpr double kRgbMarker = 16777216;
-}
 
 Value GraMakeRGBColor(const Value& aRGB) {
   if (!aRGB.isArray() || aRGB.length() < 3) return {};
@@ -22,22 +17,18 @@ Value GraMakeRGBColor(const Value& aRGB) {
     Value& e = triple.at(i);
     e = std::max(0.0, std::min(e.number(), 255.0));
   }
-  return triple.element(1).number() + triple.element(2).number() * 256 +
-         triple.element(3).number() * 65536 + kRgbMarker;
+  return packRgb(triple.element(1).number(), triple.element(2).number(),
+                 triple.element(3).number());
 }
 
 double rgbColour(int r, int g, int b) { return packRgb(r, g, b); }
 
-bool GRAISRGBCOLOR(const Value& v) { return v.isNumber() && v.number() >= kRgbMarker; }
+bool GRAISRGBCOLOR(const Value& v) { return v.isNumber() && isPackedRgb(v.number()); }
 
 Value GRAGETRGBINTENSITY(const Value& colour) {
   if (!GRAISRGBCOLOR(colour)) return {};
-  double v = colour.number() - kRgbMarker;
-  double blue = std::trunc(v / 65536);
-  v -= blue * 65536;
-  double green = std::trunc(v / 256);
-  v -= green * 256;
-  return Value::array({v, green, blue});
+  const RgbChannels c = unpackRgb(colour.number());
+  return Value::array({c.r, c.g, c.b});
 }
 
 }  // namespace qv

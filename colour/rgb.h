@@ -1,4 +1,5 @@
-// Packed RGB colours: red + 256 green + 65536 blue + 16777216.
+// Packed RGB colours as the program makes and reads them (the packing itself is in
+// platform/draw/colours.h): red + 256 green + 65536 blue + 16777216.
 #pragma once
 
 #include "platform/runtime/value.h"

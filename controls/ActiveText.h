@@ -39,10 +39,9 @@ class ActiveText : public ShadowText {
 
   static const ControlClass& INITCLASS();
 
-  // Read access to the internal state, for the window layer's users and tests.
+  // Read access to the internal state, for tests.
   bool isDown() const { return IsDown; }
   std::shared_ptr<QvpDialog> parentDlg() const { return ParentDlg.lock(); }
-  const Value& oldKIF() const { return OldKIF; }
 
  protected:
   bool IsDown = false;

@@ -1,11 +1,9 @@
-// runtime.h comes before any GLib header: GLib defines MAX and MIN as macros.
-#include "platform/runtime/runtime.h"
-
 #include "controls/GraphicButton.h"
 
 #include "colour/rgb.h"
 #include "controls/ShadowButton.h"
 #include "platform/gui/boxes.h"
+#include "platform/runtime/runtime.h"
 
 namespace qv {
 
@@ -29,9 +27,8 @@ void GraphicButton::Create(CallSite where) {
 void GraphicButton::Paint() {
   QV_METHOD(GraphicButton, Paint);
   if (isDestroyed() || !oPS || !oPS->isCreated()) return;
-  if (IsDown) {
-    Hilite(bevelDarkGrey(), bevelLightGrey());
-  } else if (IsShadow) {
+  // Raised under the pointer; sunk while pressed and at rest.
+  if (IsShadow && !IsDown) {
     Hilite(bevelLightGrey(), bevelDarkGrey());
   } else {
     Hilite(bevelDarkGrey(), bevelLightGrey());

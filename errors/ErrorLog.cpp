@@ -140,16 +140,12 @@ class OutputSettings {
 // coming back to the handler, which could only fail the same way again.
 LogOutcome writeLog(const Error& e, int firstLevel) {
   LogOutcome log;
-  const Value previousBlock = ERRORBLOCK(Value::callback([](std::vector<Value>& a) -> Value {
+  // The callback that only breaks must not outlive this call: an error after it would
+  // break into some unrelated protected block instead of reaching the handler.
+  const ScopedErrorBlock breakOut(Value::callback([](std::vector<Value>& a) -> Value {
     QV_CALLBACK("break callback of ErrorLog");
     BREAK(a.empty() ? Value() : a[0]);
   }));
-  // The callback that only breaks must not outlive this call: an error after it would
-  // break into some unrelated protected block instead of reaching the handler.
-  struct Restore {
-    const Value& block;
-    ~Restore() { ERRORBLOCK(block); }
-  } restore{previousBlock};
 
   SET(setting::kPrinter, "OFF");
   SET(setting::kConsole, "ON");

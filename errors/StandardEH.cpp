@@ -45,18 +45,6 @@ std::string plainSummary(const Error* e) {
   return s;
 }
 
-// Puts the error callback back however giveUp is left.
-class KeepErrorBlock {
- public:
-  explicit KeepErrorBlock(Value saved) : saved_(std::move(saved)) {}
-  ~KeepErrorBlock() { ERRORBLOCK(saved_); }
-  KeepErrorBlock(const KeepErrorBlock&) = delete;
-  KeepErrorBlock& operator=(const KeepErrorBlock&) = delete;
-
- private:
-  Value saved_;
-};
-
 // The bound is reached. The two errors go to the standard error output first, with plain
 // C stdio: every platform function could be the one that keeps failing. Then, with every
 // further error taking its default, the log of the first error (the one the user was
@@ -77,10 +65,10 @@ class KeepErrorBlock {
   // The program ends after an error, whatever arrives while the log is written or the
   // last box is up.
   finalErrorLevel(1);
-  KeepErrorBlock keep(ERRORBLOCK(Value::callback([](std::vector<Value>&) -> Value {
+  const ScopedErrorBlock takeDefaults(Value::callback([](std::vector<Value>&) -> Value {
     QV_CALLBACK("default callback of StandardEH");
     return false;
-  })));
+  }));
   // The outermost StandardEH lies this many levels out; the first error was raised two
   // levels further out.
   const int firstLevel = callStackDepth() - outermostLevels + 2;
@@ -161,10 +149,12 @@ Value StandardEH(const ErrorPtr& oError, CallSite where) {
   if (!oError) return false;
   const Error& e = *oError;
 
-  if (e.genCode == 11) return 0;
-  if (e.genCode == 12 && isDivisionByZero(e)) return 0;
-  if (e.genCode == 71 && e.osCode == 32 && e.canDefault) return false;
-  if (e.genCode == 78 && e.canDefault) return false;
+  // The operating system's code for a sharing violation.
+  constexpr int kOsSharingViolation = 32;
+  if (e.genCode == gen::kNumeric) return 0;
+  if (e.genCode == gen::kZeroDivide && isDivisionByZero(e)) return 0;
+  if (e.genCode == gen::kShared && e.osCode == kOsSharingViolation && e.canDefault) return false;
+  if (e.genCode == gen::kLock && e.canDefault) return false;
 
   // Only from here on can the handler's own work raise further errors.
   HandlerDepthGuard depth(oError);

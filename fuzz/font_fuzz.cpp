@@ -23,7 +23,7 @@ extern "C" int QVFUZZ_ENTRY(const std::uint8_t* data, std::size_t size) {
   const bool created = font->Create(qv::Value(name));
   QVFUZZ_CHECK(created == parsed.has_value());
   if (created) {
-    QVFUZZ_CHECK(font->description() != nullptr);
+    QVFUZZ_CHECK(font->nativeDescription() != nullptr);
     QVFUZZ_CHECK(font->pixelSize() > 0);
   }
   font->Destroy();

@@ -142,6 +142,7 @@ extern "C" int QVFUZZ_ENTRY(const std::uint8_t* data, std::size_t size) {
       break;
     }
     default: {  // LineSplit, as the error text uses it
+      // NOLINTNEXTLINE(bugprone-signed-char-misuse): negative widths are inputs too
       const int width = static_cast<signed char>(in.byte());
       const std::string text = in.rest();
       const std::string s = qv::LineSplit(text, width);

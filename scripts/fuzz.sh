@@ -20,11 +20,12 @@ build=${FUZZ_BUILD_DIR:-$top/build-fuzz}
 jobs=${FUZZ_BUILD_JOBS:-2}
 
 flags="-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=undefined -fno-omit-frame-pointer -g -O1"
-if [ ! -f "$build/CMakeCache.txt" ]; then
-  cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=None -DQV_BENCH=OFF \
-    -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
-    -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_PROJECT_INCLUDE="$top/fuzz/fuzz.cmake" >/dev/null
-fi
+# The compiler is chosen once, when the folder is first configured.
+compilers=()
+[ -f "$build/CMakeCache.txt" ] || compilers=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++)
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=None -DQV_BENCH=OFF -DQV_BUILD_TESTS=OFF \
+  -DQV_INSTALL=OFF -DQV_WERROR=ON "${compilers[@]}" \
+  -DCMAKE_CXX_FLAGS="$flags" -DCMAKE_PROJECT_INCLUDE="$top/fuzz/fuzz.cmake" >/dev/null
 # The resource generator runs during the build under the sanitizers; its leaks are not ours.
 ASAN_OPTIONS=detect_leaks=0 cmake --build "$build" -j"$jobs" --target $(printf 'fuzz_%s ' "${targets[@]}")
 

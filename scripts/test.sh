@@ -1,31 +1,30 @@
 #!/usr/bin/env bash
-# Sets up, builds and runs every test: the unit, trace and pixel tests (CTest), the same
-# under AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end tests under Xvfb,
-# bare and with openbox, a one-minute chaos storm on the real window, and the fuzz targets.
+# Sets up, builds and runs every test: lint (formatting, clang-tidy), the unit, trace and
+# pixel tests and the installed package's example (CTest), the same tests under
+# AddressSanitizer and UndefinedBehaviorSanitizer, the end-to-end tests under Xvfb (CTest's
+# label e2e), bare and with openbox, a one-minute chaos storm on the real window, the fuzz
+# targets, and the headless tour for leaks. Every build here treats warnings as errors.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 bash "$top/scripts/setup.sh"
-werror=OFF
-[ "${CI:-}" = "true" ] && werror=ON
 
 echo "== build"
-bash "$top/scripts/build.sh" -DQV_WERROR=$werror
+bash "$top/scripts/build.sh" -DQV_WERROR=ON
+echo "== lint"
+bash "$top/scripts/lint.sh" "$top/build"
 echo "== tests"
-(cd "$top/build" && ctest --output-on-failure -j"$(nproc)" --timeout 300)
+# Everything but the end-to-end tests, which run below, twice.
+(cd "$top/build" && ctest --output-on-failure -j"$(nproc)" --timeout 300 -LE e2e)
 
 echo "== sanitizer build and tests"
-BUILD_DIR="$top/build-asan" BUILD_TYPE=Debug bash "$top/scripts/build.sh" -DQV_SANITIZE=ON -DQV_BENCH=OFF -DQV_WERROR=$werror
-(cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)" --timeout 600)
+BUILD_DIR="$top/build-asan" BUILD_TYPE=Debug bash "$top/scripts/build.sh" -DQV_SANITIZE=ON -DQV_BENCH=OFF -DQV_WERROR=ON
+(cd "$top/build-asan" && ASAN_OPTIONS=detect_leaks=1 ctest --output-on-failure -j"$(nproc)" --timeout 600 -LE e2e)
 
 echo "== end-to-end"
 # Twice: on a bare X server, and under openbox as users have a window manager.
 for wm in none openbox; do
-  for t in "$top"/tests/e2e/*.sh; do
-    [ -e "$t" ] || continue
-    [ "$(basename "$t")" = lib.sh ] && continue  # shared helpers, not a test
-    echo "-- $(basename "$t") (window manager: $wm)"
-    E2E_WM=$wm bash "$t" "$top/build"
-  done
+  echo "-- window manager: $wm"
+  (cd "$top/build" && E2E_WM=$wm ctest --output-on-failure -L e2e)
 done
 
 echo "== chaos"

@@ -8,26 +8,13 @@
 
 namespace qv {
 
-namespace {
-// Puts the error callback back however the routine is left.
-class RestoreErrorBlock {
- public:
-  explicit RestoreErrorBlock(Value saved) : saved_(std::move(saved)) {}
-  ~RestoreErrorBlock() { ERRORBLOCK(saved_); }
-  RestoreErrorBlock(const RestoreErrorBlock&) = delete;
-  RestoreErrorBlock& operator=(const RestoreErrorBlock&) = delete;
-
- private:
-  Value saved_;
-};
-}  // namespace
-
 Value AppExit() {
   QV_ROUTINE(AppExit);
-  RestoreErrorBlock restore(ERRORBLOCK(Value::callback([](std::vector<Value>& args) -> Value {
+  // In force until the routine is left, however it is left.
+  const ScopedErrorBlock breakOut(Value::callback([](std::vector<Value>& args) -> Value {
     QV_CALLBACK("break callback of AppExit");
     BREAK(args.empty() ? Value() : args[0]);
-  })));
+  }));
 
   const Value areas = WORKSPACELIST();
   for (std::size_t i = 1; i <= areas.length(); ++i) {

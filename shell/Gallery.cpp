@@ -45,11 +45,10 @@ void buildGallery(MainState& s, const std::shared_ptr<QvpDrawingArea>& oDa, Call
   struct Caption {
     const char* text;
     double x, y, angle;
-    std::optional<double> depth;
   };
   static const Caption kCaptions[] = {
-      {"90 Degrees", 400, 100, 90, std::nullopt},
-      {"45 Degrees", 50, 250, 45, std::nullopt},
+      {"90 Degrees", 400, 100, 90},
+      {"45 Degrees", 50, 250, 45},
   };
   for (const auto& c : kCaptions) {
     auto o = New<ShadowText>(oDa, nullptr, at(c.x, c.y));

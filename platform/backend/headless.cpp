@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "platform/gui/app.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 
 namespace qv {
 
@@ -183,10 +183,10 @@ void HeadlessBackend::gone(Window& top) {
 }
 
 InputEvent HeadlessBackend::at(Window& w, Point p, InputEvent::Kind kind) {
-  const DevicePixel d = WindowNode::of(w).toDevice(p);
+  const DevicePixel d = devicePixelOf(w, p);
   InputEvent e;
   e.kind = kind;
-  e.window = WindowNode::of(w).top();
+  e.window = topLevelOf(w);
   e.x = d.col;
   e.y = d.row;
   return e;

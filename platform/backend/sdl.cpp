@@ -10,7 +10,6 @@
 #include <memory>
 #include <utility>
 
-#include "platform/backend/headless.h"
 #include "platform/backend/scale.h"
 #include "platform/backend/wayland.h"
 #include "platform/backend/x11.h"
@@ -578,8 +577,10 @@ bool SdlBackend::captureMouse(Window& top, bool capture) {
 Size SdlBackend::screenSize() const {
   SDL_Rect r;
   const int ratio = scale_ / pixelsPerPoint_;
-  if (live() && SDL_GetDisplayBounds(0, &r) == 0)
-    return Size{double(r.w / ratio), double(r.h / ratio)};
+  if (live() && SDL_GetDisplayBounds(0, &r) == 0) {
+    const int w = r.w / ratio, h = r.h / ratio;  // whole logical pixels
+    return Size{double(w), double(h)};
+  }
   return Size{1280, 1024};
 }
 

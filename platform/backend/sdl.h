@@ -44,7 +44,7 @@ class SdlBackend : public Backend {
 
   std::string name() const override { return "sdl"; }
   bool headless() const override { return false; }
-  bool openWindow(Window& top, const std::string& title, DeviceRect screenRect) override;
+  bool openWindow(Window& top, const std::string& title, DeviceRect logical) override;
   std::string openError() const override;
   int scale() const override { return scale_; }
   void closeWindow(Window& top) override;

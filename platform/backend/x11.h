@@ -2,6 +2,7 @@
 // connection to wait on, the rectangles the server lost, and error handling that reports
 // instead of ending the process. Every call takes one of SDL's windows and does nothing
 // (or answers "no") when that window is not on X11. Xlib's own types stay in x11.cpp.
+// Internal header, included only from: platform/backend/
 #pragma once
 
 #include <string>

@@ -6,8 +6,6 @@
 // depth. This wrapper adds what a program needs on top: the pixel count is checked before
 // any pixel buffer is made, a picture whose rows did not all arrive is refused, and the
 // pixels nobody wrote are transparent, never left as they came from the allocator.
-//
-// GLib stays out of this header (it defines MIN and MAX as macros).
 #pragma once
 
 #include <cairo.h>

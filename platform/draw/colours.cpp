@@ -7,18 +7,12 @@ namespace qv {
 
 namespace {
 
-inline constexpr double kRgbMarker = 16777216;
-
 // Channels of a packed colour, each clamped to 0..255, without masking: the same split
 // the colour helpers make, so that a drawn colour is the one the caller computed.
 Rgba unpack(double value) {
-  double v = value - kRgbMarker;
-  double b = std::trunc(v / 65536);
-  v -= b * 65536;
-  double g = std::trunc(v / 256);
-  v -= g * 256;
-  auto unit = [](double c) { return std::clamp(c, 0.0, 255.0) / 255.0; };
-  return {unit(v), unit(g), unit(b), 1};
+  const RgbChannels c = unpackRgb(value);
+  auto unit = [](double v) { return std::clamp(v, 0.0, 255.0) / 255.0; };
+  return {unit(c.r), unit(c.g), unit(c.b), 1};
 }
 
 // Relative luminance and contrast ratio as the usual accessibility rules define them.
@@ -34,7 +28,7 @@ double contrast(const Rgba& a, const Rgba& b) {
 Rgba readable(const Rgba& dark, const Rgba& light, double backdrop) {
   // A backdrop that is itself a code (no colour of its own) reads as white paper.
   Rgba back =
-      std::isfinite(backdrop) && backdrop >= kRgbMarker ? unpack(backdrop) : Rgba{1, 1, 1, 1};
+      std::isfinite(backdrop) && isPackedRgb(backdrop) ? unpack(backdrop) : Rgba{1, 1, 1, 1};
   return contrast(dark, back) >= contrast(light, back) ? dark : light;
 }
 
@@ -42,7 +36,7 @@ Rgba readable(const Rgba& dark, const Rgba& light, double backdrop) {
 
 Rgba resolveColour(double value, double backdrop) {
   if (!std::isfinite(value)) return {0, 0, 0, 1};
-  if (value >= kRgbMarker) return unpack(value);
+  if (isPackedRgb(value)) return unpack(value);
   if (value == colour_code::kNone) return {0, 0, 0, 0};
   if (value == colour_code::kHover) return readable({0, 0, 128 / 255.0, 1}, {1, 1, 1, 1}, backdrop);
   if (value == colour_code::kActivated)
@@ -51,6 +45,15 @@ Rgba resolveColour(double value, double backdrop) {
   return {0, 0, 0, 1};
 }
 
-double packRgb(int r, int g, int b) { return kRgbMarker + r + 256.0 * g + 65536.0 * b; }
+double packRgb(double r, double g, double b) { return r + g * 256 + b * 65536 + kRgbMarker; }
+
+RgbChannels unpackRgb(double packed) {
+  double v = packed - kRgbMarker;
+  const double b = std::trunc(v / 65536);
+  v -= b * 65536;
+  const double g = std::trunc(v / 256);
+  v -= g * 256;
+  return {v, g, b};
+}
 
 }  // namespace qv

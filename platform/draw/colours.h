@@ -26,7 +26,16 @@ struct Rgba {
 // white; kActivated: maroon {128, 0, 0} or yellow {255, 255, 0}). Any other code draws in
 // the fallback colour, black.
 Rgba resolveColour(double value, double backdrop);
-// Packs 0..255 channels the platform's way.
-double packRgb(int r, int g, int b);
+// Packed RGB colours, the one place they are made and taken apart: every packed colour is
+// at least kRgbMarker; below it lie the colour codes.
+inline constexpr double kRgbMarker = 16777216;
+inline bool isPackedRgb(double value) { return value >= kRgbMarker; }
+// Packs channels (0..255, not checked) the platform's way.
+double packRgb(double r, double g, double b);
+// The channels of a packed colour as packed (whole numbers, not clamped).
+struct RgbChannels {
+  double r = 0, g = 0, b = 0;
+};
+RgbChannels unpackRgb(double packed);
 
 }  // namespace qv

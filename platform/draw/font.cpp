@@ -17,6 +17,9 @@ namespace qv {
 
 namespace {
 
+// The font's description, kept untyped in font.h so that Pango stays out of it.
+PangoFontDescription* asPango(void* desc) { return static_cast<PangoFontDescription*>(desc); }
+
 constexpr double kMaxPoints = 1000;
 constexpr double kPixelsPerPoint = 96.0 / 72.0;
 
@@ -121,16 +124,16 @@ bool QvpFont::Configure(const Value& compoundName, CallSite where) {
                    Value::array({compoundName}));
     return false;
   }
-  if (desc_) pango_font_description_free(desc_);
+  if (desc_) pango_font_description_free(asPango(desc_));
   desc_ = describe(*parsed);
   name_ = compoundName.text();
-  layoutKey_ = layoutKeyOf(desc_);
+  layoutKey_ = layoutKeyOf(asPango(desc_));
   return true;
 }
 
 void QvpFont::Destroy(CallSite where) {
   calledFrom(where, __func__);
-  if (desc_) pango_font_description_free(desc_);
+  if (desc_) pango_font_description_free(asPango(desc_));
   desc_ = nullptr;
   layoutKey_ = 0;
 }
@@ -139,15 +142,15 @@ std::string QvpFont::CompoundName(CallSite where) const {
   calledFrom(where, __func__);
   return name_;
 }
-const PangoFontDescription* QvpFont::description() const { return desc_; }
 double QvpFont::pixelSize() const {
-  return desc_ ? pango_font_description_get_size(desc_) / static_cast<double>(PANGO_SCALE) : 0;
+  return desc_ ? pango_font_description_get_size(asPango(desc_)) / static_cast<double>(PANGO_SCALE)
+               : 0;
 }
 unsigned QvpFont::layoutKey() const { return layoutKey_; }
 
 std::string QvpFont::faceName() const {
   if (!desc_) return {};
-  PangoFont* font = pango_context_load_font(textContext(), desc_);
+  PangoFont* font = pango_context_load_font(textContext(), asPango(desc_));
   if (!font) return {};
   PangoFontDescription* real = pango_font_describe(font);
   std::string out =
@@ -160,7 +163,7 @@ std::string QvpFont::faceName() const {
 }
 
 QvpFont::~QvpFont() {
-  if (desc_) pango_font_description_free(desc_);
+  if (desc_) pango_font_description_free(asPango(desc_));
 }
 
 }  // namespace qv

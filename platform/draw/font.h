@@ -4,8 +4,6 @@
 // runtime error with a clear description and leaves the font as it was.
 #pragma once
 
-#include <pango/pango.h>
-
 #include <memory>
 #include <optional>
 #include <string>
@@ -35,9 +33,10 @@ class QvpFont : public Object {
   bool Configure(const Value& compoundName, CallSite where = CallSite());
   void Destroy(CallSite where = CallSite());
   std::string CompoundName(CallSite where = CallSite()) const;  // as last set successfully
-  // The Pango description built field by field (family, weight, style, absolute size in
-  // pixels); null before Create.
-  const PangoFontDescription* description() const;
+  // The text layer's description of the font (family, weight, style, absolute size in
+  // pixels), opaque here: the text layer reads it through fontDescription (text_context.h).
+  // Null before Create.
+  const void* nativeDescription() const { return desc_; }
   double pixelSize() const;
   // Names the description for caches of text layouts: equal for fonts with equal
   // descriptions, different otherwise; 0 without one.
@@ -52,7 +51,7 @@ class QvpFont : public Object {
 
  private:
   std::string name_;
-  PangoFontDescription* desc_ = nullptr;
+  void* desc_ = nullptr;  // a PangoFontDescription, owned
   unsigned layoutKey_ = 0;
 };
 using QvpFontPtr = std::shared_ptr<QvpFont>;

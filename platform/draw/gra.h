@@ -19,13 +19,13 @@ inline constexpr int kGraOutlineFill = 3;
 
 // Text with its baseline starting at `pos`, along the string attributes' baseline vector.
 bool GRASTRINGAT(const Value& ps, Point pos, const std::string& text, CallSite where = CallSite());
-// Points 1-4 of the text's box relative to the start: upper left, lower left, upper right,
-// lower right, with the baseline rotation applied; point 5 is where the next text would
-// start. At 0 degrees: {0, a}, {0, -e}, {w, a}, {w, -e} for ascent a, descent e, advance w.
 // Whether text layouts are kept per font description and caption (the default) or made
 // afresh for each call. The pictures are the same; tests compare both.
 void setTextLayoutReuse(bool on);
 
+// Points 1-4 of the text's box relative to the start: upper left, lower left, upper right,
+// lower right, with the baseline rotation applied; point 5 is where the next text would
+// start. At 0 degrees: {0, a}, {0, -e}, {w, a}, {w, -e} for ascent a, descent e, advance w.
 std::array<Point, 5> GRAQUERYTEXTBOX(const Value& ps, const std::string& text,
                                      CallSite where = CallSite());
 // A box from corner to corner; style 1 outline (line attributes), 2 fill (area

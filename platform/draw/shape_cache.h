@@ -11,6 +11,7 @@
 // Controls draw the same few bevel arcs, boxes and lines at every repaint, and Cairo's
 // path, stroke and compositing machinery costs far more than writing a few dozen pixels.
 // The shortcut can be switched off (setShapeCache); tests compare both ways.
+// Internal header, included only from: platform/draw/ platform/gui/ tests/draw/
 #pragma once
 
 #include <cairo.h>

@@ -135,7 +135,7 @@ void layAsBoxes(Laid& laid, const PangoFontDescription* desc, const std::string&
 
 const Laid& layoutFor(const QvpPresSpace& ps, const std::string& text) {
   QvpFontPtr font = ps.currentFont();
-  const PangoFontDescription* desc = font ? font->description() : nullptr;
+  const PangoFontDescription* desc = font ? fontDescription(*font) : nullptr;
   unsigned generation = desc ? font->layoutKey() : 0;
   if (!desc) desc = defaultFontDescription();
 
@@ -149,7 +149,7 @@ const Laid& layoutFor(const QvpPresSpace& ps, const std::string& text) {
 
   auto laid = std::make_unique<Laid>();
   if (!fontUsable(desc)) {
-    sayNoFont(font && font->description() ? font->compoundName() : "8.Arial");
+    sayNoFont(font && fontDescription(*font) ? font->compoundName() : "8.Arial");
     layAsBoxes(*laid, desc, text);
     return *cache.emplace(std::move(key), std::move(laid)).first->second;
   }

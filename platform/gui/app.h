@@ -61,8 +61,8 @@ struct RepaintShortcuts {
 RepaintShortcuts repaintShortcuts();
 void setRepaintShortcuts(const RepaintShortcuts& s);
 
-// Dispatches queued events (APPEVENT + handleEvent) until none is left, without blocking.
-// For tests and for "--shot".
+// Dispatches queued events (APPEVENT + handleEvent) until none is left, without blocking:
+// for tests, and for programs that want a picture of a window without an event loop.
 void dispatchPending();
 
 // The top-level windows that exist now, oldest first.
@@ -70,8 +70,8 @@ std::vector<WindowPtr> topLevelWindows();
 
 // The back buffer of the top-level window `w` lies in (null when it has none).
 cairo_surface_t* backBufferOf(Window& w);
-// Writes the back buffer of the top-level window `w` lies in as a PNG file ("--shot"),
-// with all of its pixels (twice the window's size at scale 2).
+// Writes the back buffer of the top-level window `w` lies in as a PNG file, with all of
+// its pixels (twice the window's size at scale 2).
 // False, with `why` filled, when there is no buffer or the file cannot be written.
 bool writeWindowPng(Window& w, const std::string& path, std::string* why = nullptr);
 

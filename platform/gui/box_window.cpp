@@ -1,9 +1,6 @@
 // The box window: layout, painting, and the keys and clicks that answer a box.
 #include "platform/gui/box_window.h"
 
-// Before Pango: GLib defines MAX and MIN as macros, which would mangle the runtime's own.
-#include "platform/runtime/runtime.h"
-
 #include <pango/pangocairo.h>
 
 #include <algorithm>
@@ -13,6 +10,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/state.h"
+#include "platform/runtime/runtime.h"
 
 namespace qv::box_detail {
 

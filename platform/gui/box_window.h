@@ -1,6 +1,7 @@
 // The box window: a top-level window that lays out a box's text, icon and buttons, paints
 // them, and answers the mouse and the keyboard. The box model (boxes.cpp) makes one per box
 // and runs it. Internal to platform/gui.
+// Internal header, included only from: platform/gui/
 #pragma once
 
 #include <optional>

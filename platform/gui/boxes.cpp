@@ -1,10 +1,5 @@
 #include "platform/gui/boxes.h"
 
-// Before Pango: GLib defines MAX and MIN as macros, which would mangle the runtime's own.
-#include "platform/runtime/runtime.h"
-
-#include <pango/pangocairo.h>
-
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -15,6 +10,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/box_window.h"
 #include "platform/gui/state.h"
+#include "platform/runtime/runtime.h"
 
 namespace qv {
 
@@ -58,7 +54,7 @@ Point boxCentre(const WindowPtr& anchor) {
   return Point{area.w / 2.0, area.h / 2.0};
 }
 
-void record(BoxRecord rec) {
+void record(const BoxRecord& rec) {
   BoxState& s = boxes();
   s.shown.push_back(rec);
   if (s.shown.size() > BoxState::kKept) s.shown.pop_front();

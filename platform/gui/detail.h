@@ -1,5 +1,6 @@
 // Internals shared by the window tree, the event queue and the message boxes. Not part of
-// the platform's API: only platform/gui and platform/backend include this.
+// the platform's API (backends, tests and tools use inspect.h).
+// Internal header, included only from: platform/gui/
 #pragma once
 
 #include <cairo.h>
@@ -11,16 +12,11 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/backend.h"
+#include "platform/gui/inspect.h"
 #include "platform/gui/window.h"
 
 namespace qv {
-
-// A pixel of a top-level back buffer: column and row from its top-left corner (logical
-// pixels).
-struct DevicePixel {
-  int col = 0, row = 0;
-  bool operator==(const DevicePixel&) const = default;
-};
 
 // The device of one window: its region of the top-level back buffer. The window owns it;
 // presentation spaces share it and may outlive the window, so the window detaches it when
@@ -204,14 +200,6 @@ struct RepaintScope {
 // Without `grow`, a part stays the part asked for (the region a repaint of the whole root
 // covers anyway).
 RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part, bool grow = true);
-// For tests: told of every repaint (the window it drew from and the pixels) and of every
-// drawing into a window outside a repaint (a control painting itself at once).
-struct PaintObserver {
-  std::function<void(Window& root, const DeviceRect& region)> repainted;
-  std::function<void(Window& w)> drewDirectly;
-};
-void setPaintObserver(PaintObserver observer);
-const PaintObserver& paintObserver();
 
 }  // namespace gui_detail
 }  // namespace qv

@@ -1,5 +1,6 @@
 // The window layer's state, held by the current GuiContext. Not part of the platform's
 // API: only platform/gui and platform/backend include this.
+// Internal header, included only from: platform/gui/
 #pragma once
 
 #include <deque>

@@ -117,7 +117,8 @@ class Window : public Object, public PresSpaceSource {
   void Show(CallSite where = CallSite());
   void Hide(CallSite where = CallSite());
 
-  // Kind of static control; set before Create. Other windows ignore it.
+  // The kind of static control a program may record (GraphicButton sets 5). The window
+  // layer does not read it.
   double Type = 0;
 
  protected:

@@ -99,6 +99,23 @@ Value guardedOperation(const std::function<bool()>& attempt, const ErrorSpec& fa
 Value ERRORBLOCK(CallSite where = CallSite());
 Value ERRORBLOCK(const Value& newBlock, CallSite where = CallSite());
 
+// Installs an error callback for a scope and puts the previous one back however the scope
+// is left (normally, by a break, a quit or an exception).
+class ScopedErrorBlock {
+ public:
+  explicit ScopedErrorBlock(const Value& block, CallSite where = CallSite())
+      : previous_(ERRORBLOCK(block, where)) {}
+  // The previous callback came from ERRORBLOCK, so it is a callback or NIL, which
+  // ERRORBLOCK takes back without raising an error: nothing is thrown here.
+  // NOLINTNEXTLINE(bugprone-exception-escape)
+  ~ScopedErrorBlock() { ERRORBLOCK(previous_); }
+  ScopedErrorBlock(const ScopedErrorBlock&) = delete;
+  ScopedErrorBlock& operator=(const ScopedErrorBlock&) = delete;
+
+ private:
+  Value previous_;
+};
+
 // Thrown by BREAK/_BREAK; carries the value handed to the recovery part.
 struct BreakSignal {
   Value value;
@@ -107,6 +124,7 @@ struct BreakSignal {
 struct QuitSignal {};
 
 [[noreturn]] void BREAK(const Value& v = {}, CallSite where = CallSite());
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the platform's name for it
 [[noreturn]] void _BREAK(const Value& v = {}, CallSite where = CallSite());
 
 // A protected block: runs `body`; when it breaks, runs `recover` with the break value.
@@ -129,6 +147,7 @@ void finalErrorLevel(int code);
 void resetErrorLevel();
 // Outside any startProgram, _QUIT and a BREAK that no protected block receives end the
 // process (exit procedures first) with ERRORLEVEL, or 1 for the break.
+// NOLINTNEXTLINE(bugprone-reserved-identifier): the platform's name for it
 [[noreturn]] void _QUIT(CallSite where = CallSite());
 
 }  // namespace qv

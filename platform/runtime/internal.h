@@ -1,4 +1,5 @@
 // Helpers shared by the runtime's own sources; not part of the platform's interface.
+// Internal header, included only from: platform/runtime/ tests/runtime/
 #pragma once
 
 #include <cstdint>

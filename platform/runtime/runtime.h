@@ -14,8 +14,8 @@
 
 namespace qv {
 
-// GLib (under Pango and Cairo) defines ABS, MAX and MIN as macros; the platform's
-// functions of those names win wherever this header comes after GLib's.
+// GLib defines ABS, MAX and MIN as macros. No public header of the platform includes GLib;
+// the few sources of the platform that use it include it first, and lose the macros here.
 #undef ABS
 #undef MAX
 #undef MIN

@@ -438,7 +438,8 @@ Value ASCAN(const Value& a, const Value& what, const Value& nStart, const Value&
   if (!countArg(nStart, 1, start) || !countArg(nCount, INT64_MAX, count))
     return argumentError("ASCAN", {a, what, nStart, nCount}, kNotNumber, Value(0), true);
   if (start < 1) start = 1;
-  ArrayPtr arr = a.array();  // keeps the array alive while a callback runs
+  // A copy of the pointer keeps the array alive while a callback runs.
+  ArrayPtr arr = a.array();  // NOLINT(performance-unnecessary-copy-initialization)
   if (!arr) return Value(0);
   for (std::int64_t i = start; count > 0; ++i, --count) {
     // The callback may shrink the array: look at its size every time.

@@ -17,7 +17,7 @@
 #include "platform/draw/presspace.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/error.h"
 
@@ -59,7 +59,7 @@ class ControlsTest : public ::testing::Test {
   // Pixel (x, y) of window `w` in its own coordinates (y up); at scale 2 the upper-left
   // one of the four buffer pixels it takes.
   Rgb pixel(Window& w, int x, int y) {
-    const DeviceRect r = WindowNode::of(w).deviceRect();
+    const DeviceRect r = deviceRectOf(w);
     return bufferPixel((r.x + x) * scale, (r.y + r.h - 1 - y) * scale);
   }
   // A pixel of the dialog's back buffer as it holds them: column and row from its top-left

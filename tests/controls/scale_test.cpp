@@ -30,7 +30,7 @@ class ScaleTest : public ControlsTest {
 
   // The four buffer pixels of window pixel (x, y) all have colour `c`.
   ::testing::AssertionResult blockIs(Window& w, int x, int y, Rgb c) {
-    const DeviceRect r = WindowNode::of(w).deviceRect();
+    const DeviceRect r = deviceRectOf(w);
     const int col = 2 * (r.x + x), row = 2 * (r.y + r.h - 1 - y);
     for (int dy = 0; dy < 2; ++dy)
       for (int dx = 0; dx < 2; ++dx)
@@ -50,7 +50,7 @@ class ScaleTest : public ControlsTest {
     Point captionAt, shadowAt;
   };
   Ink inkOf(Window& w) {
-    const DeviceRect r = WindowNode::of(w).deviceRect();
+    const DeviceRect r = deviceRectOf(w);
     Ink ink;
     for (int row = scale * r.y; row < scale * (r.y + r.h); ++row)
       for (int col = scale * r.x; col < scale * (r.x + r.w); ++col) {
@@ -72,7 +72,7 @@ TEST_F(ScaleTest, TheBackBufferHoldsTwiceThePixelsAndTheGeometryStaysLogical) {
   EXPECT_EQ(cairo_image_surface_get_width(s), 800);
   EXPECT_EQ(cairo_image_surface_get_height(s), 600);
   EXPECT_EQ(dlg->CurrentSize(), (Size{400, 300}));
-  EXPECT_EQ(WindowNode::of(*da).deviceRect(), (DeviceRect{0, 0, 400, 300}));
+  EXPECT_EQ(deviceRectOf(*da), (DeviceRect{0, 0, 400, 300}));
   ASSERT_NE(headless->info(*dlg), nullptr);
   EXPECT_EQ(headless->info(*dlg)->screenRect.w, 400) << "the backend is told logical sizes";
 }
@@ -144,7 +144,7 @@ TEST_F(ScaleTest, GraphicButtonPictureAreaBecomes392By192BufferPixels) {
 
   // The picture's pixels (blue 50) fill exactly the 392 x 192 buffer pixels of window
   // pixels {2, 2} to {198, 98}, each picture pixel a block of 2 x 2.
-  const DeviceRect r = WindowNode::of(*g).deviceRect();
+  const DeviceRect r = deviceRectOf(*g);
   const int left = 2 * (r.x + 2), top = 2 * (r.y + r.h - 98);
   int pictureShown = 0;
   for (int row = 2 * r.y; row < 2 * (r.y + r.h); ++row)
@@ -181,7 +181,7 @@ TEST_F(ScaleTest, ATurnedCaptionIsDrawnAfreshInPlaceOfItsLogicalPicture) {
   // Glyph edges fall anywhere within a logical pixel: many of its 2 x 2 blocks are mixed.
   // An enlarged logical picture would have none.
   int mixedBlocks = 0;
-  const DeviceRect r = WindowNode::of(*t).deviceRect();
+  const DeviceRect r = deviceRectOf(*t);
   for (int row = r.y; row < r.y + r.h; ++row)
     for (int col = r.x; col < r.x + r.w; ++col) {
       const Rgb a = bufferPixel(2 * col, 2 * row);

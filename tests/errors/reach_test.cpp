@@ -6,7 +6,7 @@
 #include "colour/rgb.h"
 #include "controls/ShadowButton.h"
 #include "platform/gui/app.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 #include "platform/gui/window.h"
 #include "support.h"
 
@@ -39,7 +39,7 @@ class ReachTest : public ErrorsTest {
   static std::array<int, 3> middle(qv::QvpDialog& dialog, qv::Window& w) {
     cairo_surface_t* s = dialog.backBuffer();
     cairo_surface_flush(s);
-    const qv::DeviceRect r = qv::WindowNode::of(w).deviceRect();
+    const qv::DeviceRect r = qv::deviceRectOf(w);
     const auto* row =
         cairo_image_surface_get_data(s) + (r.y + r.h / 2) * cairo_image_surface_get_stride(s);
     const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[r.x + r.w / 4];

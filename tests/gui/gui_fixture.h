@@ -15,7 +15,7 @@
 #include "platform/backend/headless.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/error.h"
 
@@ -36,7 +36,7 @@ inline Pixel pixelOf(Window& w, int x, int y) {
   cairo_surface_t* s = backBufferOf(w);
   if (!s) return {-1, -1, -1};
   cairo_surface_flush(s);
-  DeviceRect r = WindowNode::of(w).deviceRect();
+  DeviceRect r = deviceRectOf(w);
   int col = r.x + x, row = r.y + r.h - 1 - y;
   const unsigned char* data = cairo_image_surface_get_data(s);
   int stride = cairo_image_surface_get_stride(s);
@@ -70,7 +70,7 @@ class Probe : public QvpStatic {
     auto ps = presSpace();
     auto cr = ps->beginDrawing();
     if (!cr) return;
-    DeviceRect r = WindowNode::of(*this).deviceRect();
+    DeviceRect r = deviceRectOf(*this);
     double c = squareColour - 16777216.0;
     int red = int(c) & 255, green = int(c) >> 8 & 255, blue = int(c) >> 16 & 255;
     cairo_set_source_rgb(cr.get(), red / 255.0, green / 255.0, blue / 255.0);

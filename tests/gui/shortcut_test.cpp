@@ -7,7 +7,7 @@
 #include <string>
 
 #include "gui_fixture.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 
 namespace qv::testing {
 namespace {
@@ -21,7 +21,7 @@ class Disc : public QvpStatic {
     auto ps = presSpace();
     auto cr = ps->beginDrawing();
     if (!cr) return;
-    const DeviceRect r = WindowNode::of(*this).deviceRect();
+    const DeviceRect r = deviceRectOf(*this);
     cairo_set_antialias(cr.get(), CAIRO_ANTIALIAS_GRAY);
     cairo_set_source_rgba(cr.get(), red, 0.1, 0.8, 0.5);
     cairo_arc(cr.get(), r.w / 2.0, r.h / 2.0, std::min(r.w, r.h) / 2.0, 0, 6.3);

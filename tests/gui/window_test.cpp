@@ -80,8 +80,8 @@ TEST_F(GuiTest, ChildPositionsAreFromTheParentsLowerLeftCorner) {
   auto da = dlg->DrawingArea();
   auto outer = makeProbe(da, "outer", 20, 10, 100, 60);
   auto inner = makeProbe(outer, "inner", 5, 7, 10, 10);
-  EXPECT_EQ(WindowNode::of(*outer).deviceRect(), (DeviceRect{20, 30, 100, 60}));
-  EXPECT_EQ(WindowNode::of(*inner).deviceRect(), (DeviceRect{25, 73, 10, 10}));
+  EXPECT_EQ(deviceRectOf(*outer), (DeviceRect{20, 30, 100, 60}));
+  EXPECT_EQ(deviceRectOf(*inner), (DeviceRect{25, 73, 10, 10}));
 }
 
 // The one conversion between a window's coordinates (y up) and back-buffer pixels (rows
@@ -90,8 +90,8 @@ TEST_F(GuiTest, ChildPositionsAreFromTheParentsLowerLeftCorner) {
 TEST_F(GuiTest, WindowAndDeviceCoordinatesMeetAtTheEdgesPixelForPixel) {
   auto dlg = makeDialog(200, 100);
   auto inner = makeProbe(dlg->DrawingArea(), "inner", 20, 10, 30, 40);
-  const WindowNode& n = WindowNode::of(*inner);
-  ASSERT_EQ(n.deviceRect(), (DeviceRect{20, 50, 30, 40}));
+  Window& n = *inner;
+  ASSERT_EQ(deviceRectOf(n), (DeviceRect{20, 50, 30, 40}));
   struct Case {
     Point window;
     DevicePixel device;
@@ -104,12 +104,12 @@ TEST_F(GuiTest, WindowAndDeviceCoordinatesMeetAtTheEdgesPixelForPixel) {
       {{30, -1}, {50, 90}},  // just outside, down and right
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(n.toDevice(c.window), c.device) << c.window.x << ", " << c.window.y;
-    EXPECT_EQ(n.toWindow(c.device), c.window) << c.device.col << ", " << c.device.row;
+    EXPECT_EQ(devicePixelOf(n, c.window), c.device) << c.window.x << ", " << c.window.y;
+    EXPECT_EQ(windowPointOf(n, c.device), c.window) << c.device.col << ", " << c.device.row;
   }
   // A point inside a pixel belongs to it.
-  EXPECT_EQ(n.toDevice(Point{0.99, 0.01}), (DevicePixel{20, 89}));
-  EXPECT_EQ(n.toDevice(Point{-0.5, 39.5}), (DevicePixel{19, 50}));
+  EXPECT_EQ(devicePixelOf(n, Point{0.99, 0.01}), (DevicePixel{20, 89}));
+  EXPECT_EQ(devicePixelOf(n, Point{-0.5, 39.5}), (DevicePixel{19, 50}));
   // Input goes by the same convention: a press on the top-right pixel reaches the probe
   // there, one pixel further up or right reaches the area.
   hb->inject(InputEvent{InputEvent::Kind::ButtonDown, dlg.get(), 49, 50});
@@ -140,7 +140,7 @@ TEST_F(GuiTest, WildGeometryIsBoundedNotOverflowed) {
   p->SetSize(Size{-5, 1e18});
   dispatchPending();  // draws nothing outside the buffer, overflows nothing
   EXPECT_EQ(p->CurrentSize().w, 0);
-  EXPECT_TRUE(WindowNode::of(*p).visibleRect().empty());
+  EXPECT_TRUE(visibleRectOf(*p).empty());
   dlg->SetSize(Size{0, 0});
   EXPECT_EQ(dlg->CurrentSize(), (Size{1, 1})) << "a native window keeps at least one pixel";
   dispatchPending();
@@ -155,7 +155,7 @@ TEST_F(GuiTest, ChildrenAreClippedToTheirParent) {
   dispatchPending();
   EXPECT_EQ(pixelOf(*inner, 5, 5), kGreen);
   EXPECT_EQ(pixelOf(*da, 35, 35), kRed) << "the part outside its parent is not drawn";
-  EXPECT_EQ(WindowNode::of(*inner).visibleRect(), (DeviceRect{20, 70, 10, 10}));
+  EXPECT_EQ(visibleRectOf(*inner), (DeviceRect{20, 70, 10, 10}));
 }
 
 TEST_F(GuiTest, SetSizePaintsOnceAtOnceAndRepaintsTheOldArea) {
@@ -188,11 +188,11 @@ TEST_F(GuiTest, HiddenChildrenNeitherPaintNorTakeInput) {
   p->Hide();
   dispatchPending();
   EXPECT_EQ(pixelOf(*da, 20, 20), kRed);
-  EXPECT_EQ(WindowNode::of(*dlg).hitTest(Point{20, 20}), da.get());
+  EXPECT_EQ(windowAt(*dlg, Point{20, 20}), da.get());
   p->Show();
   dispatchPending();
   EXPECT_EQ(pixelOf(*da, 20, 20), kBlue);
-  EXPECT_EQ(WindowNode::of(*dlg).hitTest(Point{20, 20}), p.get());
+  EXPECT_EQ(windowAt(*dlg, Point{20, 20}), p.get());
 }
 
 TEST_F(GuiTest, DestroyTakesTheChildrenAndLeavesTheDeviceSafe) {
@@ -271,7 +271,7 @@ TEST_F(GuiTest, OnlyChangedRectanglesArePresentedAllOfAFrameInOneCall) {
   p->InvalidateRect();
   dispatchPending();
   ASSERT_EQ(hb->presented().size(), 1u);
-  EXPECT_EQ(hb->presented()[0].rects, std::vector<DeviceRect>{WindowNode::of(*p).deviceRect()});
+  EXPECT_EQ(hb->presented()[0].rects, std::vector<DeviceRect>{deviceRectOf(*p)});
   hb->clearPresented();
   dispatchPending();
   EXPECT_TRUE(hb->presented().empty()) << "nothing changed, nothing presented";
@@ -281,8 +281,8 @@ TEST_F(GuiTest, OnlyChangedRectanglesArePresentedAllOfAFrameInOneCall) {
   dispatchPending();
   ASSERT_EQ(hb->presented().size(), 1u) << "two changed places, one present";
   EXPECT_EQ(hb->presented()[0].window, dlg.get());
-  EXPECT_EQ(hb->presented()[0].rects, (std::vector<DeviceRect>{WindowNode::of(*p).deviceRect(),
-                                                               WindowNode::of(*q).deviceRect()}));
+  EXPECT_EQ(hb->presented()[0].rects,
+            (std::vector<DeviceRect>{deviceRectOf(*p), deviceRectOf(*q)}));
 }
 
 TEST_F(GuiTest, ResizingADialogRemakesItsBufferAndDrawingArea) {

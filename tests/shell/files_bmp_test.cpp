@@ -208,5 +208,29 @@ TEST(FilesBmp, WhatCannotBeReadLeavesTheButtonEmptyAndSaysNothing) {
   }
 }
 
+// No file by that name, or a folder by that name (which is no file either): the program
+// says so in its box and the button stays empty.
+TEST(FilesBmp, NoFileByThatNameIsSaidInABox) {
+  struct Case {
+    const char* what;
+    bool folder;
+  } cases[] = {{"nothing", false}, {"a folder", true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folder folder;
+    if (c.folder) fs::create_directory(folder.path() / "Files.bmp");
+    const Shot shot = runGallery(folder.path());
+    ASSERT_TRUE(shot.ended) << "the program did not end";
+    ASSERT_EQ(shot.exitCode, 0);
+    ASSERT_TRUE(shot.image) << "no screenshot";
+    EXPECT_NE(shot.output.find("box: ERROR | ERROR in GraphicButton no file Files.bmp"),
+              std::string::npos)
+        << shot.output;
+    const std::uint32_t behind = shot.pixel(kBackground);
+    EXPECT_EQ(shot.pixel(kLeftHalf[0]), behind);
+    EXPECT_EQ(shot.pixel(kRightHalf[0]), behind);
+  }
+}
+
 }  // namespace
 }  // namespace qv

@@ -16,7 +16,7 @@
 #include "platform/backend/headless.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 #include "platform/runtime/runtime.h"
 #include "shell/Program.h"
 
@@ -78,7 +78,7 @@ class GalleryRun {
   }
   GalleryRun& clickOn(std::function<WindowPtr(GalleryRun&)> which) {
     return then([which](GalleryRun& r) {
-      const DeviceRect d = WindowNode::of(*which(r)).deviceRect();
+      const DeviceRect d = deviceRectOf(*which(r));
       const int x = d.x + d.w / 2, y = d.y + d.h / 2;
       r.backend_.motion(*r.dialog(), x, y);
       r.backend_.click(*r.dialog(), x, y);

@@ -16,7 +16,7 @@
 #include "platform/backend/headless.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 #include "platform/runtime/runtime.h"
 #include "shell/Program.h"
 #include "shell/ScriptRunner.h"
@@ -139,7 +139,7 @@ TEST(Gallery, TheBitmapButtonsShowTheirPictures) {
     // Inside the bevel and away from the caption each picture differs from the grey of an
     // empty button and from the red behind it.
     for (const char* caption : {"From Name", "From Resource"}) {
-      const DeviceRect d = WindowNode::of(*r.captioned(caption)).deviceRect();
+      const DeviceRect d = deviceRectOf(*r.captioned(caption));
       int distinct = 0;
       for (int x = d.x + 4; x < d.x + d.w - 4; x += 7) {
         const double p = r.pixel(x, d.y + 8);

@@ -52,8 +52,8 @@ TEST(GalleryScale, FlatRegionsAreTheLogicalPictureEnlargedAndTextIsDrawnAfresh) 
     one = pictureOf(g);
     for (auto& w : g.oDa->ChildList())
       if (auto t = std::dynamic_pointer_cast<ShadowText>(w)) {
-        captioned.push_back({t->Caption, WindowNode::of(*t).deviceRect()});
-        if (t->IsDerivedFrom("ShadowButton")) button = WindowNode::of(*t).deviceRect();
+        captioned.push_back({t->Caption, deviceRectOf(*t)});
+        if (t->IsDerivedFrom("ShadowButton")) button = deviceRectOf(*t);
       }
     // Where the text is: what changes when every caption is emptied.
     for (auto& w : g.oDa->ChildList())

@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "bench/gallery_fixture.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 #include "tests/soak/pictures.h"
 
 namespace qv {
@@ -76,7 +76,7 @@ std::vector<Action> makeStorm(Gallery& g, long length) {
   std::vector<DeviceRect> rects;
   std::vector<DeviceRect> colourButtons, captions;
   for (auto& w : g.oDa->ChildList()) {
-    const DeviceRect r = WindowNode::of(*w).deviceRect();
+    const DeviceRect r = deviceRectOf(*w);
     rects.push_back(r);
     if (w->IsDerivedFrom("ShadowButton") || w->IsDerivedFrom("GraphicButton"))
       colourButtons.push_back(r);
@@ -188,14 +188,13 @@ StormRun play(const std::vector<Action>& storm, const Resting& resting, int scal
   gui_detail::setPaintObserver({
       [&](Window& root, const DeviceRect& region) {
         if ((&root == area || &root == g.state.oDlg.get()) &&
-            intersect(region, WindowNode::of(*area).visibleRect()) ==
-                WindowNode::of(*area).visibleRect())
+            intersect(region, visibleRectOf(*area)) == visibleRectOf(*area))
           lastWhole = ++sequence;
       },
       [&](Window&) { lastDirect = ++sequence; },
   });
   std::vector<DeviceRect> rects;
-  for (auto& w : g.oDa->ChildList()) rects.push_back(WindowNode::of(*w).deviceRect());
+  for (auto& w : g.oDa->ChildList()) rects.push_back(deviceRectOf(*w));
   auto onEmptySpace = [&](int x, int y) {
     if (x < 0 || y < 0 || x >= 800 || y >= 600) return false;
     for (const DeviceRect& r : rects)  // with the margin a hover shadow and size take
@@ -297,7 +296,7 @@ void compareShortcutsWithTheLiteralRepaint(int scale, long length) {
       layout.settle();
     }
     layout.moveTo(x, y);
-    layout.moveTo(WindowNode::of(*button).deviceRect().x, y);
+    layout.moveTo(deviceRectOf(*button).x, y);
     layout.moveTo(Gallery::kEmptyX, Gallery::kEmptyY);
     layout.settle();
     resting.afterARound = pixels(layout);

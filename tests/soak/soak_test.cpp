@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "bench/gallery_fixture.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/inspect.h"
 #include "tests/soak/pictures.h"
 
 namespace qv {
@@ -51,7 +51,7 @@ struct Target {
 class Storm {
  public:
   explicit Storm(Gallery& g) : g_(g), rng_(20261211) {
-    for (auto& w : g.oDa->ChildList()) targets_.push_back({w, WindowNode::of(*w).deviceRect()});
+    for (auto& w : g.oDa->ChildList()) targets_.push_back({w, deviceRectOf(*w)});
     button_ = g.control<ShadowButton>("Color");
     name_ = g.control<GraphicButton>("From Name");
     resource_ = g.control<GraphicButton>("From Resource");

@@ -7,6 +7,7 @@
 //   gallery --script FILE     replay a script on the headless backend
 //   gallery --scale 1|2       draw at 1 or 2 screen pixels for each of the window's pixels
 //                             (any of the above; otherwise the desktop's setting, or 1)
+//   gallery --version         the name and version (from the build), exit code 0
 //   gallery --inject-fault ROUTINE[/OPERATION]
 //                             a test hook: one runtime error, raised where the routine
 //                             (e.g. ShadowButton:Paint) first calls the operation (e.g.
@@ -30,6 +31,18 @@ namespace {
 constexpr const char* kUsage =
     "usage: gallery [--headless] [--shot FILE.png] [--script FILE] [--scale 1|2]\n"
     "       (test hook: --inject-fault ROUTINE[/OPERATION])\n";
+
+constexpr const char* kHelp =
+    "Without options the gallery opens its window (or, with no display, runs a built-in\n"
+    "tour headless and writes its screenshots to ./gallery-tour).\n"
+    "  --headless        use the headless backend: no window, no display needed\n"
+    "  --shot FILE.png   write the window as it looks once the event queue is idle, then close\n"
+    "  --script FILE     replay a script of pointer and box commands headless\n"
+    "  --scale 1|2       draw at 1 or 2 screen pixels per window pixel (default: the desktop's)\n"
+    "  --inject-fault ROUTINE[/OPERATION]\n"
+    "                    test hook: raise one runtime error where ROUTINE first calls OPERATION\n"
+    "  --version         print the name and version, then exit\n"
+    "  --help, -h        print this help, then exit\n";
 
 struct Options {
   bool headless = false;
@@ -70,6 +83,10 @@ bool parseOptions(int argc, char** argv, Options& o) {
       o.scale = v == "1" ? 1 : 2;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
+      std::fputs(kHelp, stdout);
+      std::exit(std::fflush(stdout) == 0 ? 0 : 1);
+    } else if (a == "--version") {
+      std::printf("%s %s\n", QV_PROGRAM_NAME, QV_VERSION);
       std::exit(std::fflush(stdout) == 0 ? 0 : 1);
     } else {
       return refuse("cannot read the argument \"" + qv::shownText(a) + "\"");

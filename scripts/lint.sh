@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# Checks the sources: their formatting (clang-format, .clang-format), no line over 100
+# columns, internal headers included only where they may be, and clang-tidy (.clang-tidy)
+# on every C++ source of the build outside tests/. Fails on any difference or finding.
+# The tests are formatted and checked for long lines but not run through clang-tidy: half
+# of clang-tidy's time went to them (GoogleTest), for findings of style (helpers taking a
+# Value by value), not faults.
+#
+#   scripts/lint.sh [BUILD-DIR]     default build/ (configured with compile_commands.json)
+#
+# clang-tidy runs one process per source, $(nproc) at a time. A source's result is kept in
+# BUILD-DIR/lint-cache under a key made of the source, every header of the tree, .clang-tidy
+# and the compile command, so that a run after a small change checks only what it touches.
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:-$top/build}" && pwd)
+cd "$top"
+status=0
+
+mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
+
+echo "-- clang-format"
+if ! clang-format --dry-run --Werror "${sources[@]}" 2>"$build/lint-format.txt"; then
+  grep -E '^[^ ].*(warning|error):' "$build/lint-format.txt" | head -n 40 >&2
+  echo "lint: formatting differs (clang-format -i FILE fixes it)" >&2
+  status=1
+fi
+
+echo "-- line length"
+if awk 'length($0) > 100 { printf "%s:%d: %d columns\n", FILENAME, FNR, length($0); bad = 1 }
+        END { exit bad }' "${sources[@]}" >&2; then :; else
+  echo "lint: lines over 100 columns" >&2
+  status=1
+fi
+
+echo "-- internal headers"
+# A header with the line "// Internal header, included only from: FOLDER/ ..." may be
+# included only by files under those folders (and is not installed).
+while IFS= read -r header; do
+  allowed=$(sed -nE 's#^// Internal header, included only from: (.*)$#\1#p' "$header" | head -n1)
+  [ -n "$allowed" ] || continue
+  while IFS= read -r user; do
+    ok=0
+    for prefix in $allowed; do
+      case "$user" in "$prefix"*) ok=1 ;; esac
+    done
+    [ $ok = 1 ] || { echo "$user: includes $header (only from: $allowed)" >&2; status=1; }
+  done < <(git grep -l -F "#include \"$header\"" -- '*.cpp' '*.h' || true)
+done < <(git ls-files --cached --others --exclude-standard -- '*.h')
+
+echo "-- clang-tidy"
+[ -f "$build/compile_commands.json" ] ||
+  { echo "lint: no $build/compile_commands.json (configure the build first)" >&2; exit 1; }
+cache="$build/lint-cache"
+mkdir -p "$cache"
+# What every result depends on besides its own source and command.
+headers() { git ls-files -z --cached --others --exclude-standard -- '*.h'; }
+common=$( (cat .clang-tidy; headers | xargs -0 cat; clang-tidy --version) | sha256sum | cut -c1-64)
+# One line per source of this tree: KEY FILE (generated sources in the build are left out).
+python3 - "$build/compile_commands.json" "$top" "$common" >"$build/lint-jobs.txt" <<'PY'
+import hashlib, json, os, sys
+db, top, common = sys.argv[1], sys.argv[2], sys.argv[3]
+seen = set()
+for e in json.load(open(db)):
+    f = os.path.normpath(os.path.join(e["directory"], e["file"]))
+    if not f.startswith(top + "/") or f.startswith(os.path.dirname(db) + "/") or f in seen:
+        continue
+    if f.startswith(top + "/tests/"):
+        continue
+    seen.add(f)
+    h = hashlib.sha256(common.encode())
+    h.update(open(f, "rb").read())
+    h.update(e.get("command", " ".join(e.get("arguments", []))).encode())
+    print(h.hexdigest(), f)
+PY
+tidy_one() {
+  local key=$1 file=$2 out
+  [ -f "$cache/$key.ok" ] && return 0
+  if out=$(clang-tidy -p "$build" --quiet "$file" 2>&1); then
+    : >"$cache/$key.ok"
+  else
+    printf '%s\n' "$out" | grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2
+    return 1
+  fi
+}
+export -f tidy_one
+export build cache
+total=$(wc -l <"$build/lint-jobs.txt")
+if ! xargs -P "$(nproc)" -L 1 bash -c 'tidy_one "$0" "$1"' <"$build/lint-jobs.txt"; then
+  echo "lint: clang-tidy findings (fix them, or NOLINT(check) with the reason)" >&2
+  status=1
+fi
+echo "clang-tidy: $total sources"
+[ $status -eq 0 ] && echo "lint: clean"
+exit $status
