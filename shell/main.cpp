@@ -20,6 +20,7 @@
 #include <sstream>
 #include <string>
 
+#include "platform/a11y/bridge.h"
 #include "platform/gui/app.h"
 #include "shell/Program.h"
 #include "shell/ScriptRunner.h"
@@ -123,6 +124,9 @@ int run(int argc, char** argv) {
   int code = 0;
   {
     qv::ScriptRunner runner(std::move(commands), headless);
+    // Screen readers see the real window (over D-Bus, when the desktop has a session bus).
+    std::unique_ptr<qv::a11y::Bridge> access;
+    if (!headless) access = qv::a11y::startBridge("gallery");
     code = qv::EntryPoint();
   }
   std::fflush(stdout);

@@ -168,6 +168,10 @@ void HeadlessBackend::key(Window& top, int code, bool repeat) {
   inject(InputEvent{InputEvent::Kind::Key, &top, 0, 0, 1, code, repeat});
 }
 
+void HeadlessBackend::keyUp(Window& top, int code) {
+  inject(InputEvent{InputEvent::Kind::KeyUp, &top, 0, 0, 1, code, false});
+}
+
 InputEvent HeadlessBackend::at(Window& w, Point p, InputEvent::Kind kind) {
   const WindowNode& node = WindowNode::of(w);
   DeviceRect r = node.deviceRect();

@@ -56,6 +56,7 @@ class HeadlessBackend : public Backend {
   void focusLost(Window& top);
   void focusGained(Window& top);
   void key(Window& top, int code, bool repeat = false);
+  void keyUp(Window& top, int code);
   // The same at a point in any window's own coordinates (y up from its lower-left
   // corner), sent to its top-level window.
   void motionAt(Window& w, Point p);

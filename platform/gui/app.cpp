@@ -4,7 +4,12 @@
 #include <cmath>
 #include <deque>
 
+#include <fcntl.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
+
 #include "platform/draw/device.h"
+#include "platform/gui/access.h"
 #include "platform/gui/detail.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/runtime.h"
@@ -46,6 +51,10 @@ struct State {
   Window* pointerIn = nullptr;
   std::weak_ptr<Object> focus;
   std::vector<Window*> modal;
+  // Work other threads hand to the loop's thread, and the descriptor that wakes the loop
+  // for it (an eventfd; -1 until work is set).
+  std::function<void()> loopWork;
+  int wakeFd = -1;
 };
 
 // Never destroyed: windows may still be torn down during static destruction.
@@ -104,6 +113,10 @@ bool routeRaw(const InputEvent& in, gui_detail::Event& out) {
     case K::Key:
       if (blockedByModal(top.get())) return false;
       out = {event::kKeyboard, Value(in.key), Value(in.repeat), top};
+      return true;
+    case K::KeyUp:
+      if (blockedByModal(top.get())) return false;
+      out = {event::kKeyUp, Value(in.key), Value(), top};
       return true;
     case K::Leave: {
       // The pointer left the native window: whoever holds it (the capture, else the
@@ -178,7 +191,10 @@ void noteRawInput(const InputEvent& in) {
 // implicit grab), and the focus follows the window system's report.
 void commitRouted(const InputEvent& in, const gui_detail::Event& out) {
   using K = InputEvent::Kind;
-  if (in.kind == K::ButtonDown && out.code == event::kLbDown) st().pressed = out.target.get();
+  if (in.kind == K::ButtonDown && out.code == event::kLbDown) {
+    st().pressed = out.target.get();
+    if (Window* top = WindowNode::of(*out.target).top()) gui_detail::mousePressedIn(*top);
+  }
   if (in.kind == K::ButtonUp && out.code == event::kLbUp) st().pressed = nullptr;
   if (in.kind == K::FocusGained) st().focus = out.target;
 }
@@ -253,6 +269,7 @@ WindowPtr findTopLevel(const Window* w) {
 
 void forgetWindow(Window* w) {
   State& s = st();
+  if (!WindowNode::of(*w).destroyed) keyFocusGone(*w);
   if (s.pressed == w) s.pressed = nullptr;
   if (s.pointerIn == w) s.pointerIn = nullptr;
   if (s.capture == w) {
@@ -289,8 +306,9 @@ void markDirty(Window& top, const DeviceRect& r) {
 void presentAll() {
   auto tops = st().tops;
   for (auto& t : tops) {
-    if (t->isDestroyed() || !WindowNode::of(*t).surface || WindowNode::of(*t).dirty.empty())
-      continue;
+    if (t->isDestroyed() || !WindowNode::of(*t).surface) continue;
+    drawFocusRing(*t);
+    if (WindowNode::of(*t).dirty.empty()) continue;
     cairo_surface_flush(WindowNode::of(*t).surface);
     auto dirty = std::move(WindowNode::of(*t).dirty);
     WindowNode::of(*t).dirty.clear();
@@ -359,7 +377,19 @@ void dropRepaintsCoveredBy(const RepaintScope& done) {
   }
 }
 
-bool waitForInput() { return backend().pumpInput(true, queueInput); }
+bool waitForInput() {
+  const bool more = backend().pumpInput(true, queueInput);
+  runLoopWork();
+  return more;
+}
+
+void runLoopWork() {
+  State& s = st();
+  if (s.wakeFd < 0) return;
+  std::uint64_t count = 0;
+  if (::read(s.wakeFd, &count, sizeof count) != sizeof count) return;  // not woken
+  if (s.loopWork) s.loopWork();
+}
 
 bool openNative(Window& w, const std::string& title, Point screenPos) {
   Size size = w.CurrentSize();
@@ -397,6 +427,7 @@ bool openNative(Window& w, const std::string& title, Point screenPos) {
 }
 
 void closeNative(Window& w) {
+  accessChanged(w, AccessChange::Shown);
   backend().closeWindow(w);
   unregisterTopLevel(&w);
   if (WindowNode::of(w).surface) {
@@ -552,6 +583,22 @@ void setBackend(std::unique_ptr<Backend> b) {
   s.capture = nullptr;
   s.pressed = nullptr;
 }
+
+void setLoopWork(std::function<void()> work) {
+  State& s = st();
+  if (s.wakeFd < 0) s.wakeFd = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+  s.loopWork = std::move(work);
+}
+
+void wakeEventLoop() {
+  const int fd = st().wakeFd;
+  if (fd < 0) return;
+  const std::uint64_t one = 1;
+  // A full counter already wakes the loop; nothing is lost by a write that fails.
+  [[maybe_unused]] ssize_t written = ::write(fd, &one, sizeof one);
+}
+
+int loopWakeFd() { return st().wakeFd; }
 
 void dispatchPending() {
   gui_detail::Event e;

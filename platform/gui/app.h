@@ -60,6 +60,14 @@ struct RepaintShortcuts {
 RepaintShortcuts repaintShortcuts();
 void setRepaintShortcuts(const RepaintShortcuts& s);
 
+// Work for the thread that runs the event loop, handed over from other threads: after
+// wakeEventLoop() (safe from any thread) the loop's wait returns and `work` runs on the
+// loop's thread before it waits again. A backend that blocks includes loopWakeFd() (-1
+// until work is set) among what it waits on.
+void setLoopWork(std::function<void()> work);
+void wakeEventLoop();
+int loopWakeFd();
+
 // Dispatches queued events (APPEVENT + handleEvent) until none is left, without blocking.
 // For tests and for "--shot".
 void dispatchPending();

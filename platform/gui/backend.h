@@ -19,7 +19,18 @@ class Window;
 // own positions back (platform/backend/scale.h).
 struct InputEvent {
   // Leave: the pointer left the window's client area; x and y lie outside it.
-  enum class Kind { Motion, ButtonDown, ButtonUp, Close, FocusLost, FocusGained, Key, Leave };
+  // KeyUp: a key came up (key says which).
+  enum class Kind {
+    Motion,
+    ButtonDown,
+    ButtonUp,
+    Close,
+    FocusLost,
+    FocusGained,
+    Key,
+    Leave,
+    KeyUp
+  };
   Kind kind = Kind::Motion;
   Window* window = nullptr;  // the top-level window it happened in
   int x = 0, y = 0;          // logical pixels from the top-left corner of its client area
@@ -70,6 +81,13 @@ class Backend {
   virtual DeviceRect workArea() const {
     Size s = screenSize();
     return DeviceRect{0, 0, static_cast<int>(s.w), static_cast<int>(s.h)};
+  }
+  // Where the top-level window's client area lies on the screen, in screen pixels (scale x
+  // the logical ones); false when the backend cannot tell (headless: nowhere).
+  virtual bool screenOrigin(Window& top, int& x, int& y) {
+    (void)top;
+    x = y = 0;
+    return false;
   }
   // The top-level window's client area changed size (its back buffer was remade).
   virtual void resizeWindow(Window& top, Size size) {

@@ -60,6 +60,14 @@ struct WindowNode {
   cairo_surface_t* surface = nullptr;
   std::vector<DeviceRect> dirty;
   std::string nativeTitle;
+  // Top-level windows only: the keyboard focus among its controls (platform/gui/access.h),
+  // whether the focus ring shows (the keyboard was used since the last mouse press), and
+  // the control a held key pressed, with that key.
+  std::weak_ptr<Window> keyFocus;
+  bool focusCues = false;
+  bool ringStale = false;  // the ring is to be drawn even where nothing changed
+  std::weak_ptr<Window> keyPressed;
+  int keyPressedCode = 0;
 
   std::shared_ptr<WindowDevice> device;
   QvpPresSpacePtr presSpace;
@@ -139,6 +147,19 @@ const PaintObserver& paintObserver();
 // Drops queued repaints that would draw exactly what the repaint `done` has just drawn
 // (see app.cpp). Only while the shortcut is on.
 void dropRepaintsCoveredBy(const RepaintScope& done);
+
+// The keyboard inside a top-level window and its focus ring (access.cpp).
+// A key event (kKeyboard or kKeyUp) that reached a dialog: Tab and the arrows move the
+// focus, Space and Enter press the focused control and release it when they come up.
+void dialogKey(Window& top, int nEvent, const Value& mp1, const Value& mp2);
+// The left button went down in `top`: the focus ring goes.
+void mousePressedIn(Window& top);
+// Draws the focus ring of `top` where a repaint since the last present drew over it.
+void drawFocusRing(Window& top);
+// `w` is being destroyed: the keyboard focus it held passes on to the next control.
+void keyFocusGone(Window& w);
+// Runs the loop's work when the loop was woken for it (app.cpp).
+void runLoopWork();
 
 // Capture holder (app.cpp).
 Window* captureHolder();
