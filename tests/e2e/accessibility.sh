@@ -10,7 +10,7 @@
 # are screen pixels).
 here=$(cd "$(dirname "$0")" && pwd)
 source "$here/lib.sh"
-build=${1:?usage: accessibility.sh BUILD-DIR [SCALE]}
+build=$(cd "${1:?usage: accessibility.sh BUILD-DIR [SCALE]}" && pwd)
 scale=${2:-1}
 gallery=$build/shell/gallery
 [ -x "$gallery" ] || e2e_fail "no gallery in $build"
@@ -43,7 +43,7 @@ done
 
 "$gallery" --scale "$scale" >"$work/out.txt" 2>"$work/err.txt" &
 E2E_APP_PID=$!
-win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear"
+win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear: $(cat "$work/err.txt")"
 e2e_focus "$win"
 check() { /usr/bin/python3 "$here/atspi_check.py" "$win" "$work/out.txt" "$1" "$scale" || e2e_fail "AT-SPI step $1"; }
 check tree
