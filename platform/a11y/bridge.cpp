@@ -88,7 +88,9 @@ void overrideUtil() {
 // polls on a timer, so an idle program sleeps.
 class ContextPump {
  public:
-  explicit ContextPump(GMainContext* context) : context_(context) {
+  // The first wake comes after `delay`: the loop's thread then connects the bridge.
+  ContextPump(GMainContext* context, std::chrono::milliseconds delay)
+      : context_(context), delay_(delay) {
     stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     thread_ = std::thread([this] { run(); });
   }
@@ -123,6 +125,12 @@ class ContextPump {
   }
 
   void run() {
+    {
+      std::unique_lock<std::mutex> lock(mutex_);
+      if (wanted_.wait_for(lock, delay_, [this] { return stop_; })) return;
+      handedBack_ = false;
+    }
+    wakeEventLoop();
     std::vector<GPollFD> fds(8);
     std::vector<pollfd> polled;
     for (;;) {
@@ -157,6 +165,7 @@ class ContextPump {
   }
 
   GMainContext* context_;
+  std::chrono::milliseconds delay_;
   int stopFd_ = -1;
   std::mutex mutex_;
   std::condition_variable wanted_;
@@ -171,9 +180,10 @@ class AtspiBridge : public Bridge {
     gTree = &tree_;
     overrideUtil();
     setAccessObserver([this](Window& w, AccessChange what) { tree_.changed(w, what); });
-    // The bridge connects on the loop's first wait, once the first frame is out.
+    // The bridge connects a moment after the start, once the first frame is out: its
+    // D-Bus calls then delay no picture.
     setLoopWork([this] { work(); });
-    wakeEventLoop();
+    pump_ = std::make_unique<ContextPump>(g_main_context_default(), std::chrono::milliseconds(150));
   }
   ~AtspiBridge() override {
     setLoopWork({});
@@ -189,10 +199,8 @@ class AtspiBridge : public Bridge {
       connected_ = true;
       g_set_prgname(tree_.appName().c_str());
       atk_bridge_adaptor_init(nullptr, nullptr);
-      pump_ = std::make_unique<ContextPump>(g_main_context_default());
-      return;
     }
-    if (pump_) pump_->dispatch();
+    pump_->dispatch();
   }
 
   Tree tree_;
@@ -206,6 +214,9 @@ std::unique_ptr<Bridge> startBridge(const std::string& appName) {
   // Without a session bus there is nobody to tell, and none is started for it.
   const char* bus = std::getenv("DBUS_SESSION_BUS_ADDRESS");
   if (!bus || !*bus) return nullptr;
+  // The desktop's switch for toolkits' bridges (GTK reads it too).
+  const char* off = std::getenv("NO_AT_BRIDGE");
+  if (off && std::string(off) == "1") return nullptr;
   return std::make_unique<AtspiBridge>(appName);
 }
 
