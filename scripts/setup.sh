@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils imagemagick libx11-dev openbox
   clang libclang-rt-14-dev
+  libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi orca
 )
 missing=()
 for p in "${packages[@]}"; do
