@@ -54,7 +54,6 @@ class Gallery {
   ~Gallery() {
     state.oDlg->Hide();
     state.oDlg->Destroy();
-    qv::resetGuiForTesting();
     std::filesystem::current_path(old_);
     std::error_code ec;
     std::filesystem::remove_all(dir_, ec);
@@ -82,6 +81,7 @@ class Gallery {
   }
   static constexpr int kEmptyX = 780, kEmptyY = 10;
 
+  qv::GuiContext gui;  // declared first: made before the backend, ended last
   qv::HeadlessBackend& backend;
   qv::MainState state;
   std::shared_ptr<qv::QvpDrawingArea> oDa;

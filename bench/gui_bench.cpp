@@ -12,6 +12,7 @@ namespace {
 using namespace qv;
 
 struct Scene {
+  GuiContext gui;
   HeadlessBackend& hb = installHeadlessBackend();
   std::shared_ptr<QvpDialog> dlg =
       New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({800, 600}));
@@ -27,7 +28,6 @@ struct Scene {
     }
     dispatchPending();
   }
-  ~Scene() { resetGuiForTesting(); }
 };
 
 void BM_RouteMotion(benchmark::State& state) {

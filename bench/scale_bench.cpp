@@ -18,6 +18,7 @@ namespace {
 using namespace qv;
 
 struct Grid {
+  GuiContext gui;
   HeadlessBackend& hb = installHeadlessBackend();
   std::shared_ptr<QvpDialog> dlg =
       New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({1000, 800}));
@@ -39,7 +40,6 @@ struct Grid {
     hb.setCaptureFails(refuseCapture);
     dispatchPending();
   }
-  ~Grid() { resetGuiForTesting(); }
 
   std::pair<int, int> centre(int i) {
     const DeviceRect r = WindowNode::of(*captions[static_cast<std::size_t>(i)]).deviceRect();

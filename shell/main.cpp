@@ -110,6 +110,8 @@ int run(int argc, char** argv) {
   }
 
   const bool scripted = !opt.script.empty() || !opt.shot.empty();
+  // The window layer's state for the whole run: its windows and its backend end with it.
+  qv::GuiContext gui;
   std::string why;
   const bool headless = qv::chooseBackend(opt.headless || scripted, &why, opt.scale);
   if (headless && !opt.headless && !scripted) {

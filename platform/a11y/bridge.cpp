@@ -92,6 +92,7 @@ class ContextPump {
   ContextPump(GMainContext* context, std::chrono::milliseconds delay)
       : context_(context), delay_(delay) {
     stopFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
+    wakeFd_ = ::eventfd(0, EFD_NONBLOCK | EFD_CLOEXEC);
     thread_ = std::thread([this] { run(); });
   }
   ~ContextPump() {
@@ -104,10 +105,16 @@ class ContextPump {
     wanted_.notify_all();
     thread_.join();
     ::close(stopFd_);
+    ::close(wakeFd_);
   }
+
+  // Readable when the loop's thread has work (dispatch drains it).
+  int wakeFd() const { return wakeFd_; }
 
   // On the loop's thread: what is ready, then the next wait.
   void dispatch() {
+    std::uint64_t count = 0;
+    [[maybe_unused]] ssize_t drained = ::read(wakeFd_, &count, sizeof count);
     if (waiting()) return;  // woken for something else
     for (int i = 0; i < 64 && g_main_context_iteration(context_, FALSE); ++i) {
     }
@@ -119,6 +126,11 @@ class ContextPump {
   }
 
  private:
+  void wake() {
+    const std::uint64_t one = 1;
+    [[maybe_unused]] ssize_t written = ::write(wakeFd_, &one, sizeof one);
+  }
+
   bool waiting() {
     std::lock_guard<std::mutex> lock(mutex_);
     return handedBack_;
@@ -130,7 +142,7 @@ class ContextPump {
       if (wanted_.wait_for(lock, delay_, [this] { return stop_; })) return;
       handedBack_ = false;
     }
-    wakeEventLoop();
+    wake();
     std::vector<GPollFD> fds(8);
     std::vector<pollfd> polled;
     for (;;) {
@@ -160,13 +172,14 @@ class ContextPump {
         std::lock_guard<std::mutex> lock(mutex_);
         handedBack_ = false;
       }
-      wakeEventLoop();
+      wake();
     }
   }
 
   GMainContext* context_;
   std::chrono::milliseconds delay_;
   int stopFd_ = -1;
+  int wakeFd_ = -1;
   std::mutex mutex_;
   std::condition_variable wanted_;
   bool handedBack_ = true;  // the loop's thread is done: the helper may wait again
@@ -182,11 +195,11 @@ class AtspiBridge : public Bridge {
     setAccessObserver([this](Window& w, AccessChange what) { tree_.changed(w, what); });
     // The bridge connects a moment after the start, once the first frame is out: its
     // D-Bus calls then delay no picture.
-    setLoopWork([this] { work(); });
     pump_ = std::make_unique<ContextPump>(g_main_context_default(), std::chrono::milliseconds(150));
+    setLoopWork([this] { work(); }, pump_->wakeFd());
   }
   ~AtspiBridge() override {
-    setLoopWork({});
+    setLoopWork({}, -1);
     setAccessObserver({});
     pump_.reset();
     if (connected_) atk_bridge_adaptor_cleanup();

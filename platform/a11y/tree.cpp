@@ -313,7 +313,6 @@ gboolean doAction(AtkAction* a, gint i) {
     clickBoxButton(w, t.index);
   else
     clickWindow(w);
-  wakeEventLoop();
   return TRUE;
 }
 

@@ -173,13 +173,12 @@ void HeadlessBackend::keyUp(Window& top, int code) {
 }
 
 InputEvent HeadlessBackend::at(Window& w, Point p, InputEvent::Kind kind) {
-  const WindowNode& node = WindowNode::of(w);
-  DeviceRect r = node.deviceRect();
+  const DevicePixel d = WindowNode::of(w).toDevice(p);
   InputEvent e;
   e.kind = kind;
   e.window = WindowNode::of(w).top();
-  e.x = r.x + static_cast<int>(std::floor(p.x));
-  e.y = r.y + r.h - 1 - static_cast<int>(std::floor(p.y));
+  e.x = d.col;
+  e.y = d.row;
   return e;
 }
 

@@ -53,6 +53,9 @@ struct ErrorState {
   std::atomic<int> returnOnLoss{0};
 };
 
+// Process-wide and never destroyed, on purpose: Xlib calls the error handlers with no
+// pointer of ours, from whatever thread and at any time up to the process's very end
+// (after static destruction, an I/O error still reaches onConnectionLost).
 ErrorState& errorState() {
   static ErrorState* s = new ErrorState;
   return *s;

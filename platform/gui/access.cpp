@@ -6,16 +6,34 @@
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/detail.h"
+#include "platform/gui/state.h"
 
 namespace qv {
 
 namespace {
 
-// The bridge to assistive technologies, when one listens. (Window-layer state: it belongs
-// with the rest of it in the layer's context.)
-AccessObserver& observer() {
-  static AccessObserver o;
-  return o;
+using gui_detail::live;
+using gui_detail::state;
+
+// The keyboard state of a top-level window: null when it has none yet (findKeys), made on
+// first use (keysOf). Entries of windows that are gone are dropped.
+KeyboardFocus* findKeys(Window& top) {
+  GuiContext* ctx = GuiContext::currentIfAny();
+  if (!ctx) return nullptr;
+  for (auto& k : ctx->state().keyboard)
+    if (k.top.lock().get() == &top) return &k;
+  return nullptr;
+}
+KeyboardFocus& keysOf(Window& top) {
+  if (KeyboardFocus* k = findKeys(top)) return *k;
+  auto& list = state().keyboard;
+  list.erase(std::remove_if(list.begin(), list.end(),
+                            [](const KeyboardFocus& k) { return k.top.expired(); }),
+             list.end());
+  KeyboardFocus keys;
+  keys.top = gui_detail::sharedOf(&top);
+  list.push_back(std::move(keys));
+  return list.back();
 }
 
 bool takesFocus(Window& w) {
@@ -72,21 +90,24 @@ std::vector<WindowPtr> focusOrder(Window& top) {
 }
 
 WindowPtr keyboardFocus(Window& top) {
-  WindowPtr f = WindowNode::of(top).keyFocus.lock();
-  return f && f->isCreated() ? f : nullptr;
+  KeyboardFocus* k = findKeys(top);
+  return k ? live(k->control) : nullptr;
 }
 
 void setKeyboardFocus(Window& top, const WindowPtr& control) {
-  WindowNode& node = WindowNode::of(top);
   WindowPtr previous = keyboardFocus(top);
   if (previous == control) return;
-  if (previous && node.focusCues) eraseRing(*previous);
-  node.keyFocus = control;
-  node.ringStale = true;
+  KeyboardFocus& keys = keysOf(top);
+  if (previous && keys.cues) eraseRing(*previous);
+  keys.control = control;
+  keys.ringStale = true;
   if (control) accessChanged(*control, AccessChange::Focus);
 }
 
-bool focusCuesShown(Window& top) { return WindowNode::of(top).focusCues; }
+bool focusCuesShown(Window& top) {
+  KeyboardFocus* k = findKeys(top);
+  return k && k->cues;
+}
 
 DeviceRect focusRingRect(Window& control) {
   if (!control.isCreated()) return {};
@@ -119,39 +140,42 @@ bool accessShowing(Window& w) {
   return false;
 }
 
-void setAccessObserver(AccessObserver o) { observer() = std::move(o); }
+void setAccessObserver(AccessObserver o) { state().accessObserver = std::move(o); }
 
 void accessChanged(Window& w, AccessChange what) {
-  if (observer()) observer()(w, what);
+  GuiContext* ctx = GuiContext::currentIfAny();
+  if (!ctx || !ctx->state().accessObserver) return;
+  // A copy: the observer may be replaced while it runs.
+  AccessObserver observer = ctx->state().accessObserver;
+  observer(w, what);
 }
 
 namespace gui_detail {
 
 void dialogKey(Window& top, int nEvent, const Value& mp1, const Value& mp2) {
-  WindowNode& node = WindowNode::of(top);
+  KeyboardFocus& keys = keysOf(top);
   const int k = mp1.isNumber() ? static_cast<int>(mp1.number()) : 0;
   if (nEvent == event::kKeyUp) {
-    if (k != node.keyPressedCode) return;
-    WindowPtr control = node.keyPressed.lock();
-    node.keyPressed.reset();
-    node.keyPressedCode = 0;
-    if (control && control->isCreated())
-      control->handleEvent(event::kLbUp, centreOf(*control), Value());
+    if (k != keys.pressedKey) return;
+    WindowPtr control = live(keys.pressed);
+    keys.pressed.reset();
+    keys.pressedKey = 0;
+    if (control) control->handleEvent(event::kLbUp, centreOf(*control), Value());
     return;
   }
-  if (!node.focusCues) {
-    node.focusCues = true;
-    node.ringStale = true;
+  if (!keys.cues) {
+    keys.cues = true;
+    keys.ringStale = true;
   }
   const bool repeat = mp2.isLogical() && mp2.logical();
   if (isPressKey(k)) {
     // Only a fresh press, and only one at a time: the second of Space and Enter held
     // together presses nothing.
-    if (repeat || node.keyPressed.lock()) return;
+    if (repeat || live(keys.pressed)) return;
     WindowPtr control = keyboardFocus(top);
     if (!control) return;
-    node.keyPressed = control;
-    node.keyPressedCode = k;
+    keys.pressed = control;
+    keys.pressedKey = k;
     control->handleEvent(event::kLbDown, centreOf(*control), Value());
     return;
   }
@@ -160,22 +184,23 @@ void dialogKey(Window& top, int nEvent, const Value& mp1, const Value& mp2) {
 }
 
 void mousePressedIn(Window& top) {
-  WindowNode& node = WindowNode::of(top);
-  if (!node.focusCues) return;
-  node.focusCues = false;
+  KeyboardFocus* keys = findKeys(top);
+  if (!keys || !keys->cues) return;
+  keys->cues = false;
   if (WindowPtr f = keyboardFocus(top)) eraseRing(*f);
 }
 
 void drawFocusRing(Window& top) {
+  KeyboardFocus* keys = findKeys(top);
   WindowNode& node = WindowNode::of(top);
   WindowPtr f = keyboardFocus(top);
-  if (!node.focusCues || !f || !node.surface) return;
+  if (!keys || !keys->cues || !f || !node.surface) return;
   const DeviceRect ring = focusRingRect(*f);
   if (ring.empty()) return;
-  bool touched = node.ringStale;
+  bool touched = keys->ringStale;
   for (const DeviceRect& d : node.dirty) touched = touched || !intersect(d, ring).empty();
   if (!touched) return;
-  node.ringStale = false;
+  keys->ringStale = false;
   // One logical pixel in two along the ring around the control's area, black and white
   // in turn so that it reads on any background; clipped to where the parent shows.
   const DeviceRect r = WindowNode::of(*f).deviceRect();
@@ -207,8 +232,8 @@ void drawFocusRing(Window& top) {
 void keyFocusGone(Window& w) {
   Window* top = topOf(w);
   if (!top || top == &w || top->isDestroyed()) return;
-  WindowNode& node = WindowNode::of(*top);
-  WindowPtr focused = node.keyFocus.lock();
+  KeyboardFocus* keys = findKeys(*top);
+  WindowPtr focused = keys ? keys->control.lock() : nullptr;
   if (!focused) return;
   // The focus held by `w` or by one of its descendants passes on.
   Window* holder = focused.get();
@@ -231,8 +256,8 @@ void keyFocusGone(Window& w) {
     for (std::size_t i = 1; i < n && !next; ++i)
       if (!inside(order[(from + i) % n])) next = order[(from + i) % n];
   }
-  node.keyFocus = next;
-  node.ringStale = true;
+  keys->control = next;
+  keys->ringStale = true;
   if (next) accessChanged(*next, AccessChange::Focus);
 }
 

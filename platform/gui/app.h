@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/gui/backend.h"
+#include "platform/gui/context.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/value.h"
 
@@ -60,12 +61,12 @@ struct RepaintShortcuts {
 RepaintShortcuts repaintShortcuts();
 void setRepaintShortcuts(const RepaintShortcuts& s);
 
-// Work for the thread that runs the event loop, handed over from other threads: after
-// wakeEventLoop() (safe from any thread) the loop's wait returns and `work` runs on the
-// loop's thread before it waits again. A backend that blocks includes loopWakeFd() (-1
-// until work is set) among what it waits on.
-void setLoopWork(std::function<void()> work);
-void wakeEventLoop();
+// Work for the thread that runs the event loop, handed over from other threads: when
+// `wakeFd` (a descriptor the work's owner makes readable from any thread, and drains in
+// `work`) becomes readable, the loop's wait returns and `work` runs on the loop's thread
+// before it waits again. A backend that blocks includes loopWakeFd() (-1: none) among what
+// it waits on. An empty `work` ends it.
+void setLoopWork(std::function<void()> work, int wakeFd);
 int loopWakeFd();
 
 // Dispatches queued events (APPEVENT + handleEvent) until none is left, without blocking.
@@ -81,9 +82,5 @@ cairo_surface_t* backBufferOf(Window& w);
 // with all of its pixels (twice the window's size at scale 2).
 // False, with `why` filled, when there is no buffer or the file cannot be written.
 bool writeWindowPng(Window& w, const std::string& path, std::string* why = nullptr);
-
-// For tests: destroys every top-level window and forgets queued events, the focus, the
-// capture and open boxes. The backend stays.
-void resetGuiForTesting();
 
 }  // namespace qv

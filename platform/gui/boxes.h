@@ -2,9 +2,10 @@
 // carriage returns break lines), an icon, the buttons and the keyboard (Enter the default
 // button, Escape the cancel button where there is one, Tab and the arrows move between
 // buttons). A box runs a nested event loop: other windows keep repainting and get no input.
-// In headless runs a responder answers each box; every box shown is recorded.
+// In headless runs a responder answers each box; the boxes shown are recorded.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <iosfwd>
 #include <memory>
@@ -66,7 +67,9 @@ struct BoxRecord {
 // Answers a box in headless runs: returns the result code, or 0 for the default button.
 using BoxResponder = std::function<int(const BoxRecord&)>;
 void setBoxResponder(BoxResponder responder);  // empty: every box takes its default
-const std::vector<BoxRecord>& shownBoxes();
+// The boxes shown in the current context, oldest first: the newest 1000 (a long run shows
+// boxes without end).
+const std::deque<BoxRecord>& shownBoxes();
 void clearShownBoxes();
 // Called after each box with its record (the demo prints "box: ..." lines from it).
 void setBoxObserver(std::function<void(const BoxRecord&)> observer);

@@ -15,6 +15,13 @@
 
 namespace qv {
 
+// A pixel of a top-level back buffer: column and row from its top-left corner (logical
+// pixels).
+struct DevicePixel {
+  int col = 0, row = 0;
+  bool operator==(const DevicePixel&) const = default;
+};
+
 // The device of one window: its region of the top-level back buffer. The window owns it;
 // presentation spaces share it and may outlive the window, so the window detaches it when
 // it goes and every answer then says "nothing to draw on".
@@ -60,14 +67,6 @@ struct WindowNode {
   cairo_surface_t* surface = nullptr;
   std::vector<DeviceRect> dirty;
   std::string nativeTitle;
-  // Top-level windows only: the keyboard focus among its controls (platform/gui/access.h),
-  // whether the focus ring shows (the keyboard was used since the last mouse press), and
-  // the control a held key pressed, with that key.
-  std::weak_ptr<Window> keyFocus;
-  bool focusCues = false;
-  bool ringStale = false;  // the ring is to be drawn even where nothing changed
-  std::weak_ptr<Window> keyPressed;
-  int keyPressedCode = 0;
 
   std::shared_ptr<WindowDevice> device;
   QvpPresSpacePtr presSpace;
@@ -82,11 +81,16 @@ struct WindowNode {
   // ancestors.
   DeviceRect deviceRect() const;
   DeviceRect visibleRect() const;
-  // The window (this or a descendant) under a pixel of the top-level back buffer (column,
-  // row from the top-left), or under a point in this window's coordinates; null outside.
-  Window* hitTestDevice(int col, int row);
-  Window* hitTest(Point p);
-  Point toLocal(Point topLevelPoint) const;  // top-level y-up coordinates to this window's
+  // The one pair that converts between the window's own coordinates (y up from its
+  // lower-left corner, pixel (0, 0) the lower-left pixel) and the pixels of its top-level
+  // back buffer (column and row from the top-left corner): the window's bottom row is
+  // device row r.y + r.h - 1, its top row r.y. A point inside a pixel belongs to it.
+  DevicePixel toDevice(Point p) const;
+  Point toWindow(DevicePixel d) const;
+  // The window (this or a descendant) under a pixel of the top-level back buffer, or under
+  // a point in this window's coordinates; null outside.
+  Window* hitTestDevice(DevicePixel d);
+  Window* hitTest(Point p) { return hitTestDevice(toDevice(p)); }
   // The packed RGB colour that shows behind the window's content.
   double backdropColour() const;
   // Fills `area` (device pixels) with the background, unless it is -255.
@@ -107,15 +111,88 @@ namespace gui_detail {
 
 inline constexpr double kLightGrey = 16777216.0 + 192 + 192 * 256 + 192 * 65536;
 
-// Top-level bookkeeping (app.cpp).
-void registerTopLevel(const WindowPtr& w);
-void unregisterTopLevel(Window* w);
-WindowPtr findTopLevel(const Window* w);  // null unless `w` is a live top-level window
+// ---- top-level windows and presenting (toplevel.cpp) -------------------------------------
+// The live top-level window `w` is, or null.
+WindowPtr findTopLevel(const Window* w);
+// Makes `w` a created, registered top-level window of `size` with a native window titled
+// `title`, its frame's lower-left corner at `screenPos` (y up from the work area's
+// lower-left corner), shown or hidden. A window that cannot be opened raises a runtime
+// error; false when the callback took the default (the window then has a back buffer but
+// nothing shows it). Dialogs and boxes are both made here.
+bool makeTopLevel(Window& w, const std::string& title, Point screenPos, Size size, bool shown);
+// Opens (or, on a backend that has it open, moves) the native window of a top-level window
+// with a fresh back buffer of its size; false as for makeTopLevel.
+bool openNative(Window& w, const std::string& title, Point screenPos);
+// Remakes the back buffer of a top-level window at its new size and resizes the native one.
+void resizeNative(Window& w);
+void closeNative(Window& w);
+// The native window of a top-level window went away without the program asking (another
+// client destroyed it): it is treated as closed.
+void nativeWindowGone(Window& top);
+// Records changed back-buffer pixels of a top-level window.
+void markDirty(Window& top, const DeviceRect& r);
+// Shows every changed rectangle of every top-level window through the backend.
+void presentAll();
 
-// Called by Window::Destroy: drops the capture (the native one too) and the focus the
-// window held.
+// ---- routing, focus and capture (routing.cpp) --------------------------------------------
+// Called by Window::Destroy: drops the capture (the native one too), the pressed and
+// pointer windows and the focus the window held, and its place on the modal stack.
 void forgetWindow(Window* w);
+// The window pointer input at device pixel `at` of top-level window `top` goes to: the
+// capture holder in that window, else the window the left button went down on there, else
+// (with `hitTest`) the topmost, deepest window under the pixel. Null: nowhere.
+WindowPtr pointerTarget(Window& top, DevicePixel at, bool hitTest);
+Window* captureHolder();
+void setCaptureHolder(Window* w);
+// Whether the pointer is over the top-level window `top` as far as the input taken from
+// the queue so far tells (not the backend's newer knowledge, which may run ahead).
+bool pointerOver(const Window* top);
+// Modal boxes: while any is open, input goes only to the newest one.
+void pushModal(Window* box);
+void popModal(Window* box);
+Window* currentModal();
 
+// One event taken from the queue (events.cpp).
+struct Event {
+  int code = 0;
+  Value mp1, mp2;
+  WindowPtr target;
+};
+// Raw input turned into an event for a window; false when it goes nowhere. No side
+// effects (routing.cpp).
+bool routeRaw(const InputEvent& in, Event& out);
+// What raw input tells beyond its own event, noted when it leaves the queue (routing.cpp).
+void noteRawInput(const InputEvent& in);
+// What taking routed input changes: the pressed window and the focus (routing.cpp).
+void commitRouted(const InputEvent& in, const Event& out);
+// Input for a window that a modal box keeps from its input is dropped.
+bool blockedByModal(Window* top);
+
+// ---- the keyboard in a top-level window and its focus ring (access.cpp) -----------------
+// A key event (kKeyboard or kKeyUp) that reached a dialog: Tab and the arrows move the
+// focus, Space and Enter press the focused control and release it when they come up.
+void dialogKey(Window& top, int nEvent, const Value& mp1, const Value& mp2);
+// The left button went down in `top`: the focus ring goes.
+void mousePressedIn(Window& top);
+// Draws the focus ring of `top` where a repaint since the last present drew over it.
+void drawFocusRing(Window& top);
+// `w` is being destroyed: the keyboard focus it (or a descendant) held passes on.
+void keyFocusGone(Window& w);
+
+// ---- the queue (events.cpp) -------------------------------------------------------------
+// One event taken from the queue without blocking: false when nothing is queued and the
+// backend had no input ready. Used by APPEVENT and by the boxes' nested loop.
+bool takeEvent(Event& out);
+// Waits for input through the backend (blocking). False when none can ever come.
+bool waitForInput();
+// Runs the loop's work (app.h setLoopWork) when its descriptor woke the loop.
+void runLoopWork();
+// Drops queued repaints that would draw exactly what the repaint `done` has just drawn.
+// Only while the shortcut is on.
+struct RepaintScope;
+void dropRepaintsCoveredBy(const RepaintScope& done);
+
+// ---- repainting (repaint.cpp, node.cpp) --------------------------------------------------
 // Anything that moves a window's region (a size, a position, a window made or destroyed)
 // or changes a background calls this, so that cached geometry and backdrops are computed
 // afresh.
@@ -144,59 +221,6 @@ struct PaintObserver {
 };
 void setPaintObserver(PaintObserver observer);
 const PaintObserver& paintObserver();
-// Drops queued repaints that would draw exactly what the repaint `done` has just drawn
-// (see app.cpp). Only while the shortcut is on.
-void dropRepaintsCoveredBy(const RepaintScope& done);
-
-// The keyboard inside a top-level window and its focus ring (access.cpp).
-// A key event (kKeyboard or kKeyUp) that reached a dialog: Tab and the arrows move the
-// focus, Space and Enter press the focused control and release it when they come up.
-void dialogKey(Window& top, int nEvent, const Value& mp1, const Value& mp2);
-// The left button went down in `top`: the focus ring goes.
-void mousePressedIn(Window& top);
-// Draws the focus ring of `top` where a repaint since the last present drew over it.
-void drawFocusRing(Window& top);
-// `w` is being destroyed: the keyboard focus it held passes on to the next control.
-void keyFocusGone(Window& w);
-// Runs the loop's work when the loop was woken for it (app.cpp).
-void runLoopWork();
-
-// Capture holder (app.cpp).
-Window* captureHolder();
-void setCaptureHolder(Window* w);
-// Whether the pointer is over the top-level window `top` as far as the input taken from
-// the queue so far tells (not the backend's newer knowledge, which may run ahead).
-bool pointerOver(const Window* top);
-
-// Records changed back-buffer pixels of a top-level window.
-void markDirty(Window& top, const DeviceRect& r);
-// Shows every changed rectangle of every top-level window through the backend.
-void presentAll();
-
-// Modal boxes: while any is open, input goes only to the newest one.
-void pushModal(Window* box);
-void popModal(Window* box);
-Window* currentModal();
-
-// One event taken from the queue without blocking: false when nothing is queued and the
-// backend had no input ready. Used by APPEVENT and by the boxes' nested loop.
-struct Event {
-  int code = 0;
-  Value mp1, mp2;
-  WindowPtr target;
-};
-bool takeEvent(Event& out);
-// Waits for input through the backend (blocking). False when none can ever come.
-bool waitForInput();
-
-// Makes a top-level native window for `w` with a back buffer of its size, its frame's
-// lower-left corner at `screenPos` (y up from the work area's lower-left corner). A window
-// that cannot be opened raises a runtime error; false when the callback took the default
-// (the window then has a back buffer but nothing shows it).
-bool openNative(Window& w, const std::string& title, Point screenPos);
-void closeNative(Window& w);
-// Remakes the back buffer of a top-level window at its new size.
-void resizeNative(Window& w);
 
 }  // namespace gui_detail
 }  // namespace qv

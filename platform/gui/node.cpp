@@ -18,16 +18,15 @@ double packRgba(const Rgba& c) {
   return 16777216.0 + ch(c.r) + 256.0 * ch(c.g) + 65536.0 * ch(c.b);
 }
 
-std::uint64_t& epoch() {
-  static std::uint64_t value = 0;
-  return value;
-}
+// Process-wide on purpose: windows of any context compare their cached geometry against
+// it, so a fresh context must never start the count again (a stale cache would match).
+std::uint64_t epoch = 0;
 
 }  // namespace
 
 namespace gui_detail {
-void geometryChanged() { ++epoch(); }
-std::uint64_t geometryEpoch() { return epoch(); }
+void geometryChanged() { ++epoch; }
+std::uint64_t geometryEpoch() { return epoch; }
 }  // namespace gui_detail
 
 // ---- WindowDevice ----------------------------------------------------------------------
@@ -99,29 +98,26 @@ const WindowNode::Cached& WindowNode::geometry() const {
 DeviceRect WindowNode::deviceRect() const { return geometry().device; }
 DeviceRect WindowNode::visibleRect() const { return geometry().visible; }
 
-Window* WindowNode::hitTestDevice(int col, int row) {
+DevicePixel WindowNode::toDevice(Point p) const {
+  const DeviceRect r = deviceRect();
+  return DevicePixel{r.x + static_cast<int>(std::floor(p.x)),
+                     r.y + r.h - 1 - static_cast<int>(std::floor(p.y))};
+}
+
+Point WindowNode::toWindow(DevicePixel d) const {
+  const DeviceRect r = deviceRect();
+  return Point{double(d.col - r.x), double(r.y + r.h - 1 - d.row)};
+}
+
+Window* WindowNode::hitTestDevice(DevicePixel d) {
   // A top-level window takes the input its backend reports, shown or not.
   if (!self.isCreated() || (!topLevel && !visible)) return nullptr;
   const DeviceRect r = visibleRect();
-  if (col < r.x || row < r.y || col >= r.x + r.w || row >= r.y + r.h) return nullptr;
+  if (d.col < r.x || d.row < r.y || d.col >= r.x + r.w || d.row >= r.y + r.h) return nullptr;
   for (auto it = children.rbegin(); it != children.rend(); ++it) {
-    if (Window* hit = of(**it).hitTestDevice(col, row)) return hit;
+    if (Window* hit = of(**it).hitTestDevice(d)) return hit;
   }
   return &self;
-}
-
-Window* WindowNode::hitTest(Point p) {
-  const DeviceRect r = deviceRect();
-  const int col = r.x + static_cast<int>(std::floor(p.x));
-  const int row = r.y + r.h - 1 - static_cast<int>(std::floor(p.y));
-  return hitTestDevice(col, row);
-}
-
-Point WindowNode::toLocal(Point topLevelPoint) const {
-  const DeviceRect r = deviceRect();
-  const Window* t = const_cast<WindowNode*>(this)->top();
-  const double topH = of(*t).size.h;
-  return Point{topLevelPoint.x - r.x, topLevelPoint.y - (toPixels(topH) - r.y - r.h)};
 }
 
 double WindowNode::backdropColour() const { return geometry().backdrop; }

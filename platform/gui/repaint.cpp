@@ -10,26 +10,21 @@
 #include "platform/draw/gra.h"
 #include "platform/draw/shape_cache.h"
 #include "platform/gui/app.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/state.h"
 #include "platform/runtime/error.h"
 
 namespace qv {
 
 namespace {
 
-gui_detail::PaintObserver& observer() {
-  static gui_detail::PaintObserver o;
-  return o;
-}
+gui_detail::PaintObserver& observer() { return gui_detail::state().paintObserver; }
 
-RepaintShortcuts& shortcuts() {
-  static RepaintShortcuts s;
-  return s;
-}
+// Process-wide on purpose: it mirrors the drawing path's own switches (platform/draw),
+// which it sets, and those are the process's.
+RepaintShortcuts currentShortcuts;
+RepaintShortcuts& shortcuts() { return currentShortcuts; }
 
-WindowPtr sharedOf(Window& w) {
-  return std::static_pointer_cast<Window>(w.weak_from_this().lock());
-}
+WindowPtr sharedRef(Window& w) { return gui_detail::sharedOf(&w); }
 
 bool showsItself(const WindowNode& n) { return n.self.isCreated() && (n.topLevel || n.visible); }
 
@@ -46,7 +41,7 @@ void paintWhole(Window& w) {
   if (!showsItself(node)) return;
   const DeviceRect area = node.visibleRect();
   if (area.empty()) return;
-  WindowPtr keep = sharedOf(w);
+  WindowPtr keep = sharedRef(w);
   node.fillBackground(area);
   const bool outer = node.painting;
   node.painting = true;
@@ -61,7 +56,7 @@ void paintWhole(Window& w) {
 // A part of a plain static: its background there and, whole, every child in it.
 void paintPart(Window& w, const DeviceRect& part) {
   WindowNode& node = WindowNode::of(w);
-  WindowPtr keep = sharedOf(w);
+  WindowPtr keep = sharedRef(w);
   node.fillBackground(part);
   auto children = node.children;
   for (auto& c : children) {
@@ -131,7 +126,7 @@ RepaintScope repaintScope(Window& w, std::optional<DeviceRect> part, bool grow) 
 void repaint(Window& w, std::optional<DeviceRect> part) {
   const RepaintScope scope = repaintScope(w, part);
   if (!scope.root) return;
-  WindowPtr keep = sharedOf(*scope.root);
+  WindowPtr keep = sharedRef(*scope.root);
   if (scope.region == WindowNode::of(*scope.root).visibleRect())
     paintWhole(*scope.root);
   else

@@ -6,17 +6,14 @@
 #include "platform/draw/colours.h"
 #include "platform/gui/access.h"
 #include "platform/gui/app.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/state.h"
 #include "platform/runtime/error.h"
 
 namespace qv {
 
-namespace {
+using gui_detail::sharedOf;
 
-WindowPtr sharedOf(Window* w) {
-  if (!w) return nullptr;
-  return std::static_pointer_cast<Window>(w->weak_from_this().lock());
-}
+namespace {
 
 // Geometry is kept within what whole-pixel arithmetic can add up without overflow; a
 // NaN counts as 0. A window larger than any screen is still accepted, only bounded.
@@ -37,7 +34,8 @@ Window::Window() : node_(std::make_unique<WindowNode>(*this)) {
 
 Window::~Window() {
   if (node_->device) node_->device->detach();
-  gui_detail::forgetWindow(this);
+  // The layer holds windows weakly: nothing to forget here. The back buffer is the
+  // window's own.
   if (node_->surface) cairo_surface_destroy(node_->surface);
 }
 
@@ -253,12 +251,12 @@ void Window::InvalidateRect(const Value& aRect, CallSite where) {
     r[i] = std::clamp(e.number(), -1e6, 1e6);
   }
   // {x1, y1, x2, y2} in the window's coordinates, x2 and y2 excluded, to device pixels.
-  const DeviceRect d = node_->deviceRect();
   const double x1 = std::floor(std::min(r[0], r[2])), x2 = std::ceil(std::max(r[0], r[2]));
   const double y1 = std::floor(std::min(r[1], r[3])), y2 = std::ceil(std::max(r[1], r[3]));
-  DeviceRect part{d.x + static_cast<int>(x1), d.y + d.h - static_cast<int>(y2),
-                  static_cast<int>(x2 - x1), static_cast<int>(y2 - y1)};
-  part = intersect(part, d);
+  // Its top-left pixel is (x1, y2 - 1).
+  const DevicePixel corner = node_->toDevice(Point{x1, y2 - 1});
+  DeviceRect part{corner.col, corner.row, static_cast<int>(x2 - x1), static_cast<int>(y2 - y1)};
+  part = intersect(part, node_->deviceRect());
   if (!part.empty()) postPaintPart(sharedOf(this), part);
 }
 
@@ -346,23 +344,23 @@ void QvpDialog::Create(CallSite where) {
   calledFrom(where, __func__);
   WindowNode& node = WindowNode::of(*this);
   if (node.created || node.destroyed) return;
-  if (auto p = toPoint(args_.pos)) node.pos = boundedPos(*p);
-  if (auto s = toSize(args_.size)) node.size = boundedSize(*s);
-  if (node.size.w < 1 || node.size.h < 1) node.size = Size{640, 480};
+  Point pos = node.pos;
+  Size size = node.size;
+  if (auto p = toPoint(args_.pos)) pos = boundedPos(*p);
+  if (auto s = toSize(args_.size)) size = boundedSize(*s);
+  if (size.w < 1 || size.h < 1) size = Size{640, 480};
   WindowPtr self = std::static_pointer_cast<Window>(weak_from_this().lock());
   if (!self) return;  // a top-level window must be owned by a shared pointer (New<T>)
 
-  node.topLevel = true;
-  node.created = true;
-  gui_detail::geometryChanged();
   // A dialog is a native window; the parent and owner arguments only say where it belongs.
   args_.parent.reset();
   args_.owner.reset();
-  gui_detail::registerTopLevel(self);
-  if (gui_detail::openNative(*this, title, node.pos)) backend().setCloseCommand(*this, Sysmenu);
+  if (gui_detail::makeTopLevel(*this, title, pos, size, false))
+    backend().setCloseCommand(*this, Sysmenu);
 
-  drawingArea_ = New<QvpDrawingArea>(self, self, Value::array({0, 0}),
-                                     Value::array({node.size.w, node.size.h}));
+  const Size made = node.size;
+  drawingArea_ =
+      New<QvpDrawingArea>(self, self, Value::array({0, 0}), Value::array({made.w, made.h}));
   drawingArea_->Create();
   postPaint(self);
   // Dialogs start hidden unless asked to be visible: the caller builds the contents, then

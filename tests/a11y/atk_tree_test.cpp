@@ -14,6 +14,7 @@
 #include "platform/gui/access.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/context.h"
 #include "shell/Program.h"
 
 namespace qv {
@@ -86,6 +87,7 @@ class AtkTreeTest : public ::testing::TestWithParam<int> {
     return in;
   }
 
+  GuiContext gui;  // fresh for each test
   HeadlessBackend* headless = nullptr;
   MainState state;
   std::unique_ptr<a11y::Tree> tree;

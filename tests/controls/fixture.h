@@ -38,9 +38,6 @@ class ControlsTest : public ::testing::Test {
     auto backendOwned = std::make_unique<HeadlessBackend>(Size{1280, 1024}, scale);
     headless = backendOwned.get();
     setBackend(std::move(backendOwned));
-    clearEvents();
-    clearShownBoxes();
-    setBoxResponder({});
     previousBlock_ = ERRORBLOCK(Value::callback([this](std::vector<Value>& args) -> Value {
       if (auto e = args.empty() ? nullptr : args[0].as<Error>())
         errors.push_back(e->description.text());
@@ -56,7 +53,6 @@ class ControlsTest : public ::testing::Test {
   }
   void TearDown() override {
     if (dlg) dlg->Destroy();
-    clearEvents();
     ERRORBLOCK(previousBlock_);
   }
 
@@ -108,7 +104,8 @@ class ControlsTest : public ::testing::Test {
 
   static Value at(double x, double y) { return Value::array({x, y}); }
 
-  int scale = 1;  // set before SetUp: the screen pixels for each logical pixel
+  GuiContext gui;  // fresh for each test
+  int scale = 1;   // set before SetUp: the screen pixels for each logical pixel
   Rgb backgroundRgb{255, 255, 255};
   double background = rgbColour(255, 255, 255);
   HeadlessBackend* headless = nullptr;

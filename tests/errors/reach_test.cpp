@@ -33,7 +33,6 @@ class ReachTest : public ErrorsTest {
  protected:
   void TearDown() override {
     qv::clearFaultForTesting();
-    qv::resetGuiForTesting();
     ErrorsTest::TearDown();
   }
   // The back buffer's pixel at the middle of `w` as {r, g, b}.

@@ -45,7 +45,6 @@ void ErrorsTest::SetUp() {
   qv::resetSettings();
   qv::setAppType(qv::kAppTypeGui);
   qv::SETAPPWINDOW(nullptr);
-  qv::clearShownBoxes();
   qv::setDacSessionProvider({});
   qv::ERRORLEVEL(0);
   previousBlock_ = qv::ERRORBLOCK();

@@ -12,6 +12,7 @@
 
 #include "errors/ErrorSys.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/context.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/runtime.h"
 
@@ -33,6 +34,7 @@ class ErrorsTest : public ::testing::Test {
   // the error system; returns the exit code.
   int runProgram(const std::function<void()>& body);
 
+  qv::GuiContext gui_;  // fresh for each test
   std::filesystem::path dir_;
   std::filesystem::path previousDir_;
   qv::Value previousBlock_;

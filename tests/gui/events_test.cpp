@@ -133,6 +133,34 @@ TEST_F(RoutingTest, ADestroyedHolderLosesTheCapture) {
   EXPECT_EQ(target, da);
 }
 
+// The layer holds the windows it routes to weakly: a holder of the pointer (the capture or
+// the press) that is destroyed, or destroyed and let go entirely, is passed over, and the
+// input goes where a hit test sends it.
+TEST_F(RoutingTest, AHolderThatIsGoneIsNeverRoutedTo) {
+  for (const bool capture : {true, false}) {
+    for (const bool letGo : {false, true}) {
+      SCOPED_TRACE(std::string(capture ? "capture" : "press") + (letGo ? ", let go" : ""));
+      auto q = makeProbe(da, "q", 20, 10, 50, 30);
+      dispatchPending();
+      if (capture) {
+        ASSERT_TRUE(q->CaptureMouse(true));
+      }
+      hb->buttonDown(*dlg, 30, 70);
+      dispatchPending();
+      q->Destroy();
+      std::weak_ptr<Window> gone = q;
+      if (letGo) q.reset();
+      EXPECT_EQ(gone.expired(), letGo);
+      hb->motion(*dlg, 30, 70);
+      hb->buttonUp(*dlg, 30, 70);
+      std::vector<Object*> targets;
+      for (const Taken& t : drain())
+        if (t.code != event::kPaint) targets.push_back(t.target);
+      EXPECT_EQ(targets, (std::vector<Object*>{p.get(), p.get()})) << "hit-tested: p lies below";
+    }
+  }
+}
+
 TEST_F(RoutingTest, DestroyingTheHolderReleasesTheNativeCapture) {
   ASSERT_TRUE(p->CaptureMouse(true));
   EXPECT_EQ(hb->nativeCapture(), dlg.get());

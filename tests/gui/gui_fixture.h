@@ -97,13 +97,8 @@ using ProbePtr = std::shared_ptr<Probe>;
 
 class GuiTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    hb = &installHeadlessBackend();
-    clearShownBoxes();
-    setBoxResponder({});
-    setBoxObserver({});
-  }
-  void TearDown() override { resetGuiForTesting(); }
+  // A fresh context for each test, with a headless backend.
+  void SetUp() override { hb = &installHeadlessBackend(); }
 
   std::shared_ptr<QvpDialog> makeDialog(double w = 200, double h = 100, const char* title = "T") {
     auto d = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({w, h}));
@@ -121,6 +116,7 @@ class GuiTest : public ::testing::Test {
     return p;
   }
 
+  GuiContext gui;
   HeadlessBackend* hb = nullptr;
   std::vector<Call> log;
 };

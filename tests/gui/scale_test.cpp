@@ -54,10 +54,11 @@ class SdlScaleTest : public ::testing::Test {
     ASSERT_NE(win, nullptr);
   }
   void TearDown() override {
-    resetGuiForTesting();
-    installHeadlessBackend();  // shuts SDL down
+    dlg.reset();
+    gui.reset();  // destroys the window and shuts SDL down
     unsetenv("SDL_VIDEODRIVER");
   }
+  std::unique_ptr<GuiContext> gui = std::make_unique<GuiContext>();
   SdlBackend* sdl = nullptr;
   std::shared_ptr<QvpDialog> dlg;
   SDL_Window* win = nullptr;

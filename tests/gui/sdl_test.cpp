@@ -26,10 +26,11 @@ class SdlTest : public ::testing::Test {
     ASSERT_NE(win, nullptr);
   }
   void TearDown() override {
-    resetGuiForTesting();
-    installHeadlessBackend();  // shuts SDL down
+    dlg.reset();
+    gui.reset();  // destroys the window and shuts SDL down
     unsetenv("SDL_VIDEODRIVER");
   }
+  std::unique_ptr<GuiContext> gui = std::make_unique<GuiContext>();
   std::vector<InputEvent> pump() {
     std::vector<InputEvent> got;
     sdl->pumpInput(false, [&](const InputEvent& e) { got.push_back(e); });
@@ -189,10 +190,14 @@ TEST_F(SdlTest, AKeyAlreadyDownIsARepeat) {
   push(up);
   push(keyDown(SDLK_RETURN));
   auto got = pump();
-  ASSERT_EQ(got.size(), 4u);
+  ASSERT_EQ(got.size(), 5u);
   std::vector<bool> repeats;
-  for (auto& e : got) repeats.push_back(e.repeat);
+  for (auto& e : got)
+    if (e.kind == InputEvent::Kind::Key) repeats.push_back(e.repeat);
   EXPECT_EQ(repeats, (std::vector<bool>{false, true, true, false}));
+  // The release is reported too, between them (it ends a key press on a control).
+  EXPECT_EQ(got[3].kind, InputEvent::Kind::KeyUp);
+  EXPECT_EQ(got[3].key, key::kEnter);
 }
 
 TEST_F(SdlTest, AWindowWithoutACloseCommandTakesNoCloseRequest) {

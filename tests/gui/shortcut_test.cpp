@@ -42,6 +42,7 @@ std::uint64_t hashOf(Window& w) {
 
 std::vector<std::uint64_t> play(const RepaintShortcuts& shortcuts, int scale,
                                 std::vector<std::string>* steps) {
+  GuiContext gui;
   installHeadlessBackend(Size{1280, 1024}, scale);
   setRepaintShortcuts(shortcuts);
   auto dlg = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({160, 120}));
@@ -104,7 +105,6 @@ std::vector<std::uint64_t> play(const RepaintShortcuts& shortcuts, int scale,
     dispatchPending();
     hashes.push_back(hashOf(*dlg));
   }
-  resetGuiForTesting();
   setRepaintShortcuts({});
   return hashes;
 }

@@ -82,7 +82,49 @@ TEST_F(GuiTest, ChildPositionsAreFromTheParentsLowerLeftCorner) {
   auto inner = makeProbe(outer, "inner", 5, 7, 10, 10);
   EXPECT_EQ(WindowNode::of(*outer).deviceRect(), (DeviceRect{20, 30, 100, 60}));
   EXPECT_EQ(WindowNode::of(*inner).deviceRect(), (DeviceRect{25, 73, 10, 10}));
-  EXPECT_EQ(WindowNode::of(*inner).toLocal(Point{25, 17}), (Point{0, 0}));
+}
+
+// The one conversion between a window's coordinates (y up) and back-buffer pixels (rows
+// down): pixel (0, 0) is the window's bottom-left pixel, the top row is y = h - 1, a point
+// inside a pixel belongs to it, and the two directions undo each other.
+TEST_F(GuiTest, WindowAndDeviceCoordinatesMeetAtTheEdgesPixelForPixel) {
+  auto dlg = makeDialog(200, 100);
+  auto inner = makeProbe(dlg->DrawingArea(), "inner", 20, 10, 30, 40);
+  const WindowNode& n = WindowNode::of(*inner);
+  ASSERT_EQ(n.deviceRect(), (DeviceRect{20, 50, 30, 40}));
+  struct Case {
+    Point window;
+    DevicePixel device;
+  } cases[] = {
+      {{0, 0}, {20, 89}},    // bottom-left pixel: the last row of the region
+      {{29, 39}, {49, 50}},  // top-right pixel: the first row
+      {{0, 39}, {20, 50}},   // top-left
+      {{29, 0}, {49, 89}},   // bottom-right
+      {{-1, 40}, {19, 49}},  // just outside, up and left
+      {{30, -1}, {50, 90}},  // just outside, down and right
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(n.toDevice(c.window), c.device) << c.window.x << ", " << c.window.y;
+    EXPECT_EQ(n.toWindow(c.device), c.window) << c.device.col << ", " << c.device.row;
+  }
+  // A point inside a pixel belongs to it.
+  EXPECT_EQ(n.toDevice(Point{0.99, 0.01}), (DevicePixel{20, 89}));
+  EXPECT_EQ(n.toDevice(Point{-0.5, 39.5}), (DevicePixel{19, 50}));
+  // Input goes by the same convention: a press on the top-right pixel reaches the probe
+  // there, one pixel further up or right reaches the area.
+  hb->inject(InputEvent{InputEvent::Kind::ButtonDown, dlg.get(), 49, 50});
+  hb->inject(InputEvent{InputEvent::Kind::ButtonUp, dlg.get(), 49, 50});
+  hb->inject(InputEvent{InputEvent::Kind::ButtonDown, dlg.get(), 50, 50});
+  hb->inject(InputEvent{InputEvent::Kind::ButtonUp, dlg.get(), 50, 50});
+  drain();
+  ASSERT_GE(log.size(), 2u);
+  std::vector<Call> presses;
+  for (auto& c : log)
+    if (c.what == "lbDown") presses.push_back(c);
+  ASSERT_EQ(presses.size(), 1u);
+  EXPECT_EQ(presses[0].window, "inner");
+  EXPECT_EQ(presses[0].x, 29);
+  EXPECT_EQ(presses[0].y, 39);
 }
 
 TEST_F(GuiTest, WildGeometryIsBoundedNotOverflowed) {

@@ -76,7 +76,6 @@ class RealCallStack : public ::testing::Test {
   void TearDown() override {
     clearFaultForTesting();
     setBoxResponder({});
-    resetGuiForTesting();
   }
   static int mainLine() {
     return sourceLine("shell/Main.cpp", "target->handleEvent(nEvent, mp1, mp2);");
@@ -167,7 +166,6 @@ TEST_F(RealCallStack, DialogAndLogNameTheControlMethodAndItsCallersLineByLine) {
     std::ifstream in("QVXERROR.LOG");
     std::string log((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(calledFrom(log, '\n'), dialog) << log;
-    resetGuiForTesting();
   }
 }
 

@@ -54,8 +54,6 @@ class GalleryRun {
 
   explicit GalleryRun(bool withSample = true)
       : dir_(withSample), backend_(installHeadlessBackend()) {
-    clearShownBoxes();
-    setBoxResponder({});
     setMainShownHook([this](const MainState& s) { state_ = &s; });
     backend_.setIdleHandler([this] {
       while (state_ && next_ < steps_.size())
@@ -126,6 +124,7 @@ class GalleryRun {
   HeadlessBackend& backend() { return backend_; }
 
  private:
+  GuiContext gui_;  // fresh for each run
   WorkDir dir_;
   HeadlessBackend& backend_;
   const MainState* state_ = nullptr;
