@@ -41,15 +41,23 @@ for _ in $(seq 1 50); do
   sleep 0.1
 done
 
+# Focus once the window is mapped (a window found by its name may not be yet).
+focus_when_viewable() {
+  for _ in $(seq 1 50); do
+    xwininfo -id "$1" 2>/dev/null | grep -q IsViewable && break
+    sleep 0.1
+  done
+  e2e_focus "$1"
+}
 "$gallery" --scale "$scale" >"$work/out.txt" 2>"$work/err.txt" &
 E2E_APP_PID=$!
 win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear: $(cat "$work/err.txt")"
-e2e_focus "$win"
+focus_when_viewable "$win"
 check() { /usr/bin/python3 "$here/atspi_check.py" "$win" "$work/out.txt" "$1" "$scale" || e2e_fail "AT-SPI step $1"; }
 check tree
 check click
 check box
-e2e_focus "$win"
+focus_when_viewable "$win"
 check keys
 "$build/tests/e2e/wm_tool" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
@@ -62,7 +70,7 @@ unset DBUS_SESSION_BUS_ADDRESS
 "$gallery" --scale "$scale" >"$work/out2.txt" 2>"$work/err2.txt" &
 E2E_APP_PID=$!
 win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear without a bus"
-e2e_focus "$win"
+focus_when_viewable "$win"
 e2e_expect_pixel "$win" $((780 * scale)) $((10 * scale)) 255,0,0 "the drawing area starts red"
 xdotool key --delay 150 Tab Tab Tab
 sleep 0.3
