@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # What Orca, the desktop's screen reader, would speak while a user tabs through the gallery:
 # Xvfb, a private D-Bus session, the AT-SPI registry, the gallery and Orca with its debug
-# output; xdotool gives the focus to the window, presses Tab five times, then Space on
-# "Color" ... and Enter in the box of "Active Text". Prints Orca's speech lines.
+# output; xdotool gives the focus to the window, presses Tab three times (to "Color"), Space,
+# Shift+Tab twice (back to "Active Text") and Enter, which opens a box, answers the box with
+# Enter and tabs on twice. Prints Orca's speech lines (Orca writes them as it ends).
 #   bash scripts/orca_speech.sh BUILD-DIR
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
@@ -31,6 +32,10 @@ done
 "$build/shell/gallery" >"$work/out.txt" 2>&1 &
 E2E_APP_PID=$!
 win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear"
+for _ in $(seq 1 50); do
+  xwininfo -id "$win" 2>/dev/null | grep -q IsViewable && break
+  sleep 0.1
+done
 orca --replace --debug-file="$work/orca.debug" >"$work/orca.txt" 2>&1 &
 ORCA_PID=$!
 sleep "${ORCA_START_SECONDS:-8}"
