@@ -57,6 +57,7 @@ for i in $(seq 1 "$runs"); do
 done
 # none: no session bus; bus: a session bus, the bridge off (NO_AT_BRIDGE=1); bridge: on.
 for mode in none bus bridge; do
+  echo "$mode runs (first-frame-ms rss-kB idle-ticks): $(tr "\n" ";" <"$work/$mode.txt")"
   printf "%-7s first frame %s ms, resident %s kB, CPU over %s idle s: %s ticks (median of %s)\n" "$mode" \
     "$(cut -d' ' -f1 "$work/$mode.txt" | median)" "$(cut -d' ' -f2 "$work/$mode.txt" | median)" \
     "${IDLE_SECONDS:-10}" "$(cut -d' ' -f3 "$work/$mode.txt" | median)" "$runs"

@@ -193,9 +193,9 @@ class AtspiBridge : public Bridge {
     gTree = &tree_;
     overrideUtil();
     setAccessObserver([this](Window& w, AccessChange what) { tree_.changed(w, what); });
-    // The bridge connects a moment after the start, once the first frame is out: its
+    // The bridge connects half a second after the start, once the first frame is out: its
     // D-Bus calls then delay no picture.
-    pump_ = std::make_unique<ContextPump>(g_main_context_default(), std::chrono::milliseconds(150));
+    pump_ = std::make_unique<ContextPump>(g_main_context_default(), std::chrono::milliseconds(500));
     setLoopWork([this] { work(); }, pump_->wakeFd());
   }
   ~AtspiBridge() override {
