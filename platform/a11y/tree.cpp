@@ -36,6 +36,12 @@ typedef struct {
   QvAccessible parent;
 } QvButtonAccessible;
 typedef struct {
+  QvAccessible parent;
+} QvWindowAccessible;
+typedef struct {
+  QvAccessibleClass parent_class;
+} QvWindowAccessibleClass;
+typedef struct {
   QvAccessibleClass parent_class;
 } QvButtonAccessibleClass;
 }
@@ -47,6 +53,9 @@ G_DEFINE_TYPE_WITH_CODE(QvAccessible, qv_accessible, ATK_TYPE_OBJECT,
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_COMPONENT, qv_accessible_component_init))
 G_DEFINE_TYPE_WITH_CODE(QvButtonAccessible, qv_button_accessible, qv_accessible_get_type(),
                         G_IMPLEMENT_INTERFACE(ATK_TYPE_ACTION, qv_button_accessible_action_init))
+// A top-level window: its activation and closing are window events for screen readers.
+G_DEFINE_TYPE_WITH_CODE(QvWindowAccessible, qv_window_accessible, qv_accessible_get_type(),
+                        G_IMPLEMENT_INTERFACE(ATK_TYPE_WINDOW, nullptr))
 
 namespace qv::a11y {
 namespace {
@@ -316,8 +325,12 @@ gboolean doAction(AtkAction* a, gint i) {
   return TRUE;
 }
 
-AtkObject* make(Tree* tree, Target::Kind kind, const WindowPtr& w, int index, bool button) {
-  GType type = button ? qv_button_accessible_get_type() : qv_accessible_get_type();
+enum class Kind { Plain, Button, Window };
+
+AtkObject* make(Tree* tree, Target::Kind kind, const WindowPtr& w, int index, Kind type_) {
+  GType type = type_ == Kind::Button   ? qv_button_accessible_get_type()
+               : type_ == Kind::Window ? qv_window_accessible_get_type()
+                                       : qv_accessible_get_type();
   auto* o = ATK_OBJECT(g_object_new(type, nullptr));
   auto* t = new Target;
   t->kind = kind;
@@ -359,6 +372,8 @@ static void qv_accessible_component_init(AtkComponentIface* iface) {
 
 static void qv_button_accessible_init(QvButtonAccessible*) {}
 static void qv_button_accessible_class_init(QvButtonAccessibleClass*) {}
+static void qv_window_accessible_init(QvWindowAccessible*) {}
+static void qv_window_accessible_class_init(QvWindowAccessibleClass*) {}
 
 static void qv_button_accessible_action_init(AtkActionIface* iface) {
   iface->get_n_actions = qv::a11y::getNActions;
@@ -370,7 +385,7 @@ static void qv_button_accessible_action_init(AtkActionIface* iface) {
 namespace qv::a11y {
 
 Tree::Tree(std::string appName) : appName_(std::move(appName)) {
-  root_ = make(this, Target::Kind::Application, nullptr, -1, false);
+  root_ = make(this, Target::Kind::Application, nullptr, -1, Kind::Plain);
 }
 
 Tree::~Tree() {
@@ -389,8 +404,10 @@ AtkObject* Tree::of(Window& w) {
   }
   WindowPtr shared = std::static_pointer_cast<Window>(w.weak_from_this().lock());
   if (!shared) return nullptr;
-  const bool button = w.accessInfo().role == AccessRole::PushButton;
-  AtkObject* o = make(this, Target::Kind::Window, shared, -1, button);
+  const Kind type = topLevelOf(w) == &w                             ? Kind::Window
+                    : w.accessInfo().role == AccessRole::PushButton ? Kind::Button
+                                                                    : Kind::Plain;
+  AtkObject* o = make(this, Target::Kind::Window, shared, -1, type);
   objects_[&w] = o;
   return o;
 }
@@ -406,7 +423,7 @@ AtkObject* Tree::boxPart(Window& box, int index) {
   WindowPtr shared = std::static_pointer_cast<Window>(box.weak_from_this().lock());
   if (!shared) return nullptr;
   const auto kind = index < 0 ? Target::Kind::BoxText : Target::Kind::BoxButton;
-  AtkObject* o = make(this, kind, shared, index, index >= 0);
+  AtkObject* o = make(this, kind, shared, index, index >= 0 ? Kind::Button : Kind::Plain);
   parts_[key] = o;
   return o;
 }
@@ -464,6 +481,8 @@ void Tree::changed(Window& w, AccessChange what) {
       if (accessShowing(w)) {
         const gint index = getIndexInParent(o);
         g_signal_emit_by_name(root_, "children-changed::add", index, o);
+        g_signal_emit_by_name(o, "create");
+        g_signal_emit_by_name(o, "activate");
         if (w.accessInfo().role == AccessRole::Alert) {
           atk_object_notify_state_change(o, ATK_STATE_ACTIVE, TRUE);
           BoxContent box;
@@ -475,6 +494,8 @@ void Tree::changed(Window& w, AccessChange what) {
           }
         }
       } else {
+        g_signal_emit_by_name(o, "deactivate");
+        g_signal_emit_by_name(o, "destroy");
         g_signal_emit_by_name(root_, "children-changed::remove", -1, o);
         atk_object_notify_state_change(o, ATK_STATE_SHOWING, FALSE);
       }

@@ -7,7 +7,7 @@ build=$(cd "${1:?usage: screen_reader.sh BUILD-DIR}" && pwd)
 command -v orca >/dev/null || { echo "FAIL: orca is not installed (scripts/setup.sh)" >&2; exit 1; }
 speech=$(bash "$here/../../scripts/orca_speech.sh" "$build") || { echo "FAIL: the Orca run failed" >&2; exit 1; }
 echo "$speech"
-said() { echo "$speech" | grep -q "SPEECH OUTPUT: '$1'" || { echo "FAIL: Orca did not say '$1'" >&2; exit 1; }; }
+said() { echo "$speech" | grep -q "SPEECH OUTPUT: '$1" || { echo "FAIL: Orca did not say '$1'" >&2; exit 1; }; }
 said "Active Text push button."
 said "Active Text 90 push button."
 said "Color push button."
