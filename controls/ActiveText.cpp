@@ -3,6 +3,7 @@
 #include "colour/rgb.h"
 #include "platform/draw/colours.h"
 #include "platform/draw/geometry.h"
+#include "platform/gui/access.h"
 #include "platform/runtime/error.h"
 
 namespace qv {
@@ -75,6 +76,7 @@ void ActiveText::Motion(const Value& aPos) {
     IsShadow = false;
     repaint();
     CaptureMouse(false);
+    accessChanged(*this, AccessChange::Pressed);
   }
   ShadowText::Motion(aPos);
 }
@@ -147,6 +149,7 @@ void ActiveText::lbUp(const Value& aPos) {
   ShadowDepth = Depth;
   repaint();  // still pressed during this repaint
   IsDown = false;
+  accessChanged(*this, AccessChange::Pressed);
   // The callback runs last: it may open a modal box or destroy this control, so nothing
   // of the control is touched after it.
   Value callback = Activate;
@@ -162,9 +165,11 @@ void ActiveText::lbDown(const Value& aPos) {
   ObjectPtr self = keepAlive(*this);
   TextColor = ActivateColorFG.value_or(colour_code::kActivated);
   ShadowDepth = 0;
+  const bool wasDown = IsDown;
   IsDown = true;
   IsShadow = false;
   repaint();
+  if (!wasDown) accessChanged(*this, AccessChange::Pressed);
   ShadowText::lbDown(aPos);
 }
 

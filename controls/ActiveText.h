@@ -37,6 +37,9 @@ class ActiveText : public ShadowText {
   // Takes the control out of the dialog's focus-loss chain, then destroys it.
   void Destroy(CallSite where = CallSite()) override;
 
+  // A push button named by its caption; the keyboard focus stops on it.
+  AccessInfo accessInfo() const override { return {AccessRole::PushButton, Caption, true, IsDown}; }
+
   static const ControlClass& INITCLASS();
 
   // Read access to the internal state, for tests.

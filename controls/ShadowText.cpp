@@ -1,5 +1,7 @@
 #include "controls/ShadowText.h"
 
+#include "platform/gui/access.h"
+
 #include <algorithm>
 #include <cmath>
 
@@ -164,8 +166,10 @@ void ShadowText::Destroy(CallSite where) {
 
 bool ShadowText::SetCaption(const std::string& cText, CallSite where) {
   QV_METHOD(ShadowText, SetCaption, where);
+  const bool renamed = Caption != cText;
   Caption = cText;
   repaint();
+  if (renamed && isCreated()) accessChanged(*this, AccessChange::Name);
   return true;
 }
 

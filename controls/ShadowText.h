@@ -67,6 +67,9 @@ class ShadowText : public QvpStatic {
   // Stores a font the control will use and release; returns the previous one (not released).
   QvpFontPtr SetFont(QvpFontPtr font, CallSite where = CallSite());
 
+  // A label named by its caption.
+  AccessInfo accessInfo() const override { return {AccessRole::Label, Caption}; }
+
   static const ControlClass& classObject();
 
  protected:

@@ -9,6 +9,7 @@ packages=(
   xvfb xdotool x11-utils x11-xserver-utils imagemagick libx11-dev openbox
   libwayland-dev libdecor-0-plugin-1-cairo weston
   clang libclang-rt-14-dev clang-format clang-tidy
+  libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi orca
 )
 missing=()
 for p in "${packages[@]}"; do

@@ -19,6 +19,7 @@
 #include <iostream>
 #include <string>
 
+#include "platform/a11y/bridge.h"
 #include "platform/gui/app.h"
 #include "platform/runtime/callstack.h"
 #include "platform/runtime/runtime.h"
@@ -164,6 +165,9 @@ int run(int argc, char** argv) {
   int code = 0;
   {
     qv::ScriptRunner runner(std::move(commands), headless);
+    // Screen readers see the real window (over D-Bus, when the desktop has a session bus).
+    std::unique_ptr<qv::a11y::Bridge> access;
+    if (!headless) access = qv::a11y::startBridge("gallery");
     code = qv::EntryPoint();
     // The program's own code stands; a run that did not do what was asked is not a
     // success either.

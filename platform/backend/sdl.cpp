@@ -516,6 +516,9 @@ bool SdlBackend::waitEvent(SDL_Event& e) {
     // connection beside the end request needs no such message.
     if (SDL_PollEvent(&e)) return true;
     if (endRequested() != EndRequest::NotAsked || !live()) return false;
+    // Work handed to the loop (loopWakeFd) ends the wait: the window layer runs it.
+    pollfd wake{loopWakeFd(), POLLIN, 0};
+    if (wake.fd >= 0 && ::poll(&wake, 1, 0) > 0) return false;
     if (xfd < 0) {
       // Elsewhere, in slices short enough for an end request to be seen in time.
       const Uint32 start = SDL_GetTicks();
@@ -530,8 +533,9 @@ bool SdlBackend::waitEvent(SDL_Event& e) {
     }
     // Nothing Xlib has read may wait in its queue while this sleeps on the socket.
     if (x11::queuedEvents(any) > 0) continue;
-    pollfd fds[2] = {{xfd, POLLIN, 0}, {endRequestFd(), POLLIN, 0}};
-    ::poll(fds, endRequestFd() >= 0 ? 2 : 1, -1);
+    pollfd fds[3] = {{xfd, POLLIN, 0}, {endRequestFd(), POLLIN, 0}, {loopWakeFd(), POLLIN, 0}};
+    // Descriptors of -1 are left out by poll.
+    ::poll(fds, 3, -1);
   }
 }
 
@@ -572,6 +576,16 @@ bool SdlBackend::captureMouse(Window& top, bool capture) {
   if (!capture) return SDL_CaptureMouse(SDL_FALSE) == 0;
   if (SDL_GetKeyboardFocus() != n->window) return false;
   return SDL_CaptureMouse(SDL_TRUE) == 0;
+}
+
+// SDL follows the client area's place on the screen (in its points; pixels on X11).
+bool SdlBackend::screenOrigin(Window& top, int& x, int& y) {
+  Native* n = find(top);
+  if (!n || !live()) return false;
+  SDL_GetWindowPosition(n->window, &x, &y);
+  x *= pixelsPerPoint_;
+  y *= pixelsPerPoint_;
+  return true;
 }
 
 Size SdlBackend::screenSize() const {

@@ -57,6 +57,7 @@ class SdlBackend : public Backend {
                const std::vector<DeviceRect>& dirty) override;
   bool pumpInput(bool block, const std::function<void(const InputEvent&)>& sink) override;
   bool captureMouse(Window& top, bool capture) override;
+  bool screenOrigin(Window& top, int& x, int& y) override;
   bool reportsLeave() const override { return true; }
   Size screenSize() const override;
   DeviceRect workArea() const override;

@@ -61,6 +61,14 @@ struct RepaintShortcuts {
 RepaintShortcuts repaintShortcuts();
 void setRepaintShortcuts(const RepaintShortcuts& s);
 
+// Work for the thread that runs the event loop, handed over from other threads: when
+// `wakeFd` (a descriptor the work's owner makes readable from any thread, and drains in
+// `work`) becomes readable, the loop's wait returns and `work` runs on the loop's thread
+// before it waits again. A backend that blocks includes loopWakeFd() (-1: none) among what
+// it waits on. An empty `work` ends it.
+void setLoopWork(std::function<void()> work, int wakeFd);
+int loopWakeFd();
+
 // Dispatches queued events (APPEVENT + handleEvent) until none is left, without blocking:
 // for tests, and for programs that want a picture of a window without an event loop.
 void dispatchPending();

@@ -86,6 +86,13 @@ class Backend {
     Size s = screenSize();
     return DeviceRect{0, 0, static_cast<int>(s.w), static_cast<int>(s.h)};
   }
+  // Where the top-level window's client area lies on the screen, in screen pixels (scale x
+  // the logical ones); false when the backend cannot tell (headless: nowhere).
+  virtual bool screenOrigin(Window& top, int& x, int& y) {
+    (void)top;
+    x = y = 0;
+    return false;
+  }
   // The top-level window's client area changed size (its back buffer was remade).
   virtual void resizeWindow(Window& top, Size size) {
     (void)top;

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "platform/draw/text_context.h"
+#include "platform/gui/access.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/state.h"
@@ -113,6 +114,7 @@ bool BoxWindow::open(Point centre, Size screen, Window* owner) {
   backend().setCloseCommand(*this, request.escapeResult.has_value());
   if (owner) backend().setModalFor(*this, *owner);
   backend().showWindow(*this, true);
+  accessChanged(*this, AccessChange::Shown);
   postPaint(gui_detail::sharedOf(this));
   return true;
 }

@@ -47,6 +47,7 @@ class BoxWindow : public Window {
   // front of `owner` (a top-level window, or null) and modal to it. False when the window
   // could not be opened and the error callback took the default.
   bool open(Point centre, Size screen, Window* owner);
+  AccessInfo accessInfo() const override { return {AccessRole::Alert, request.title}; }
 
   void Paint() override;
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "platform/draw/text_context.h"
+#include "platform/gui/access.h"
 #include "platform/gui/app.h"
 #include "platform/gui/box_window.h"
 #include "platform/gui/state.h"
@@ -222,6 +223,28 @@ DeviceRect boxButtonRect(const Window& box, int index) {
   auto* b = dynamic_cast<const BoxWindow*>(&box);
   if (!b || index < 0 || index >= static_cast<int>(b->request.buttons.size())) return {};
   return b->buttonRect(index);
+}
+
+bool boxContent(const Window& w, BoxContent& out) {
+  auto* b = dynamic_cast<const BoxWindow*>(&w);
+  if (!b) return false;
+  out.text.clear();
+  for (std::size_t i = 0; i < b->lines.size(); ++i) out.text += (i ? "\n" : "") + b->lines[i];
+  out.buttons.clear();
+  for (auto& button : b->request.buttons) out.buttons.push_back(button.label);
+  out.focus = b->focus;
+  return true;
+}
+
+void clickBoxButton(const std::shared_ptr<Window>& box, int index) {
+  if (!box) return;
+  const DeviceRect r = boxButtonRect(*box, index);
+  if (r.empty()) return;
+  // Box coordinates are y-up; the buttons are laid out y-down.
+  const int height = static_cast<int>(box->CurrentSize().h);
+  const Value at = Value::array({r.x + r.w / 2, height - 1 - (r.y + r.h / 2)});
+  postEvent(event::kLbDown, at, Value(), box);
+  postEvent(event::kLbUp, at, Value(), box);
 }
 
 Value MSGBOX(const Value& text, const Value& title, CallSite where) {

@@ -87,6 +87,17 @@ class Window;
 std::shared_ptr<Window> currentBoxWindow();
 // Button `index` (from 0) of a box window in its device pixels; empty when there is none.
 DeviceRect boxButtonRect(const Window& box, int index);
+// What a box window shows, for assistive technologies: its text (line breaks as line
+// feeds), the labels of its buttons and the button with the keyboard focus. False for
+// any other window.
+struct BoxContent {
+  std::string text;
+  std::vector<std::string> buttons;
+  int focus = 0;
+};
+bool boxContent(const Window& w, BoxContent& out);
+// Presses button `index` of a box window as a click on it does (queued: down, then up).
+void clickBoxButton(const std::shared_ptr<Window>& box, int index);
 
 // MSGBOX(cText [, cTitle]): an OK box; returns 1. The default title is the application's.
 Value MSGBOX(const Value& text, const Value& title = {}, CallSite where = CallSite());

@@ -168,12 +168,25 @@ void commitRouted(const InputEvent& in, const Event& out);
 // Input for a window that a modal box keeps from its input is dropped.
 bool blockedByModal(Window* top);
 
+// ---- the keyboard in a top-level window and its focus ring (access.cpp) -----------------
+// A key event (kKeyboard or kKeyUp) that reached a dialog: Tab and the arrows move the
+// focus, Space and Enter press the focused control and release it when they come up.
+void dialogKey(Window& top, int nEvent, const Value& mp1, const Value& mp2);
+// The left button went down in `top`: the focus ring goes.
+void mousePressedIn(Window& top);
+// Draws the focus ring of `top` where a repaint since the last present drew over it.
+void drawFocusRing(Window& top);
+// `w` is being destroyed: the keyboard focus it (or a descendant) held passes on.
+void keyFocusGone(Window& w);
+
 // ---- the queue (events.cpp) -------------------------------------------------------------
 // One event taken from the queue without blocking: false when nothing is queued and the
 // backend had no input ready. Used by APPEVENT and by the boxes' nested loop.
 bool takeEvent(Event& out);
 // Waits for input through the backend (blocking). False when none can ever come.
 bool waitForInput();
+// Runs the loop's work (app.h setLoopWork) when its descriptor woke the loop.
+void runLoopWork();
 // Drops queued repaints that would draw exactly what the repaint `done` has just drawn.
 // Only while the shortcut is on.
 struct RepaintScope;

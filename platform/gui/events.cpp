@@ -3,6 +3,8 @@
 // filter, so that they can never disagree about what comes next.
 #include <algorithm>
 
+#include <poll.h>
+
 #include "platform/gui/app.h"
 #include "platform/gui/state.h"
 #include "platform/runtime/error.h"
@@ -25,7 +27,7 @@ void pumpNow() { backend().pumpInput(false, queueInput); }
 
 bool isUserInput(int code) {
   return code == event::kMotion || code == event::kLbDown || code == event::kLbUp ||
-         code == event::kKeyboard || code == event::kClose;
+         code == event::kKeyboard || code == event::kKeyUp || code == event::kClose;
 }
 
 // The event a queued entry gives now; false when it goes nowhere (its window is gone, a
@@ -107,7 +109,20 @@ namespace gui_detail {
 
 bool takeEvent(Event& out) { return nextEvent(&out); }
 
-bool waitForInput() { return backend().pumpInput(true, queueInput); }
+bool waitForInput() {
+  const bool more = backend().pumpInput(true, queueInput);
+  runLoopWork();
+  return more;
+}
+
+void runLoopWork() {
+  GuiContext::State& s = state();
+  if (s.loopWakeFd < 0) return;
+  pollfd woken{s.loopWakeFd, POLLIN, 0};
+  if (::poll(&woken, 1, 0) <= 0) return;
+  // The work's owner drains its descriptor.
+  if (s.loopWork) s.loopWork();
+}
 
 void dropRepaintsCoveredBy(const RepaintScope& done) {
   GuiContext::State& s = state();
@@ -204,6 +219,14 @@ void clearEvents() {
   gui_detail::state().input.clear();
   gui_detail::state().paints.clear();
 }
+
+void setLoopWork(std::function<void()> work, int wakeFd) {
+  GuiContext::State& s = gui_detail::state();
+  s.loopWork = std::move(work);
+  s.loopWakeFd = s.loopWork ? wakeFd : -1;
+}
+
+int loopWakeFd() { return gui_detail::state().loopWakeFd; }
 
 void dispatchPending() {
   gui_detail::Event e;

@@ -122,7 +122,10 @@ void noteRawInput(const InputEvent& in) {
 void commitRouted(const InputEvent& in, const Event& out) {
   using K = InputEvent::Kind;
   GuiContext::State& s = state();
-  if (in.kind == K::ButtonDown && out.code == event::kLbDown) s.pressed = out.target;
+  if (in.kind == K::ButtonDown && out.code == event::kLbDown) {
+    s.pressed = out.target;
+    if (Window* top = WindowNode::of(*out.target).top()) mousePressedIn(*top);
+  }
   if (in.kind == K::ButtonUp && out.code == event::kLbUp) s.pressed.reset();
   if (in.kind == K::FocusGained) s.focus = out.target;
 }
@@ -131,6 +134,7 @@ void forgetWindow(Window* w) {
   GuiContext* ctx = GuiContext::currentIfAny();
   if (!ctx) return;
   GuiContext::State& s = ctx->state();
+  if (!WindowNode::of(*w).destroyed) keyFocusGone(*w);
   auto is = [w](const std::weak_ptr<Window>& held) { return held.lock().get() == w; };
   if (is(s.pressed)) s.pressed.reset();
   if (is(s.pointerIn)) s.pointerIn.reset();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/gui/access.h"
 #include "platform/gui/backend.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/context.h"
@@ -48,6 +49,18 @@ struct BoxState {
   std::ostream* out = nullptr;
 };
 
+// The keyboard in one top-level window: its focused control, whether the focus ring shows
+// (the keyboard was used there since the last mouse press), whether the ring is to be drawn
+// even where nothing changed, and the control a held key pressed, with that key.
+struct KeyboardFocus {
+  std::weak_ptr<Window> top;
+  std::weak_ptr<Window> control;
+  bool cues = false;
+  bool ringStale = false;
+  std::weak_ptr<Window> pressed;
+  int pressedKey = 0;
+};
+
 struct GuiContext::State {
   std::unique_ptr<Backend> backend;
   // The open top-level windows, oldest first. An open native window keeps its window
@@ -73,6 +86,13 @@ struct GuiContext::State {
   // this region (device pixels).
   std::optional<DeviceRect> paintClip;
   BoxState boxes;
+  // The keyboard focus of each top-level window that has had one (access.cpp).
+  std::vector<KeyboardFocus> keyboard;
+  // Assistive technologies' observer (access.h), and work handed to the loop's thread
+  // with the descriptor that wakes the loop for it (app.h).
+  std::function<void(Window&, AccessChange)> accessObserver;
+  std::function<void()> loopWork;
+  int loopWakeFd = -1;
 };
 
 namespace gui_detail {

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/draw/device.h"
+#include "platform/gui/access.h"
 #include "platform/gui/app.h"
 #include "platform/gui/state.h"
 #include "platform/runtime/error.h"
@@ -165,6 +166,7 @@ void windowMoved(Window& top, DevicePixel clientTopLeft) {
 void nativeWindowGone(Window& top) { WindowNode::of(top).nativeGone = true; }
 
 void closeNative(Window& w) {
+  accessChanged(w, AccessChange::Shown);
   if (GuiContext* ctx = GuiContext::currentIfAny()) {
     GuiContext::State& s = ctx->state();
     if (s.backend) s.backend->closeWindow(w);
@@ -210,7 +212,9 @@ void presentAll() {
   auto tops = state().tops;
   for (auto& t : tops) {
     WindowNode& node = WindowNode::of(*t);
-    if (t->isDestroyed() || !node.surface || node.dirty.empty()) continue;
+    if (t->isDestroyed() || !node.surface) continue;
+    drawFocusRing(*t);
+    if (node.dirty.empty()) continue;
     cairo_surface_flush(node.surface);
     auto dirty = std::move(node.dirty);
     node.dirty.clear();

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/draw/colours.h"
+#include "platform/gui/access.h"
 #include "platform/gui/app.h"
 #include "platform/gui/state.h"
 #include "platform/runtime/error.h"
@@ -311,6 +312,7 @@ void Window::Show(CallSite where) {
     if (!isCreated()) return;
     node_->shown = true;
     backend().showWindow(*this, true);
+    accessChanged(*this, AccessChange::Shown);
     postPaint(self);
     return;
   }
@@ -325,6 +327,7 @@ void Window::Hide(CallSite where) {
     if (!isCreated()) return;
     node_->shown = false;
     backend().showWindow(*this, false);
+    accessChanged(*this, AccessChange::Shown);
     return;
   }
   if (!node_->visible) return;
@@ -373,6 +376,10 @@ void QvpDialog::Destroy(CallSite where) {
 
 void QvpDialog::handleEvent(int nEvent, const Value& mp1, const Value& mp2, CallSite where) {
   calledFrom(where, __func__);
+  if (nEvent == event::kKeyboard || nEvent == event::kKeyUp) {
+    gui_detail::dialogKey(*this, nEvent, mp1, mp2);
+    return;
+  }
   if (nEvent != event::kClose && nEvent != event::kKillFocus) {
     Window::handleEvent(nEvent, mp1, mp2);
     return;

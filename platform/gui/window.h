@@ -41,6 +41,16 @@ inline constexpr int kKeyUp = 0x200031;      // mp1 key code: the key was let go
 inline constexpr int kClose = 1048632;       // a request to close a top-level window
 }  // namespace event
 
+// What the keyboard and assistive technologies (screen readers) know of a window: its
+// role, its name, whether the keyboard focus can rest on it and whether it is held down.
+enum class AccessRole { None, Frame, Panel, Label, PushButton, Alert };
+struct AccessInfo {
+  AccessRole role = AccessRole::None;
+  std::string name;
+  bool focusable = false;  // Tab stops on it; Space and Enter click it
+  bool pressed = false;
+};
+
 // The arguments of the static control's Init and Create, in the platform's order.
 struct WindowArgs {
   WindowPtr parent;
@@ -121,6 +131,10 @@ class Window : public Object, public PresSpaceSource {
   // layer does not read it.
   double Type = 0;
 
+  // The window as the keyboard and assistive technologies see it (platform/gui/access.h).
+  // The default: nothing to say.
+  virtual AccessInfo accessInfo() const { return {}; }
+
  protected:
   // Called after SetSize changed the size of a created window.
   virtual void resized() {}
@@ -143,6 +157,8 @@ class QvpStatic : public Window {
 // is the platform's light grey.
 class QvpDrawingArea : public QvpStatic {
   QV_CLASS(QvpDrawingArea, QvpStatic)
+ public:
+  AccessInfo accessInfo() const override { return {AccessRole::Panel, ""}; }
 };
 
 // A top-level window with a title bar; closing it with the system menu queues kClose.
@@ -158,6 +174,7 @@ class QvpDialog : public Window {
   void handleEvent(int nEvent, const Value& mp1, const Value& mp2,
                    CallSite where = CallSite()) override;
   std::shared_ptr<QvpDrawingArea> DrawingArea(CallSite where = CallSite()) const;
+  AccessInfo accessInfo() const override { return {AccessRole::Frame, title}; }
   // The dialog's close processing: NIL or a callback called with (NIL, NIL, the dialog)
   // when a close request reaches the dialog. The dialog is not destroyed by it.
   Value close;

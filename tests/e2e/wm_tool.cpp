@@ -10,6 +10,10 @@
 //   wm_tool panel HEIGHT        a dock along the bottom edge that reserves HEIGHT pixels
 //   wm_tool destroy WINDOW      destroys the window as another client may (XDestroyWindow);
 //                               exit code 3 when it was gone already
+//   wm_tool first-frame NAME START-NS X Y RRGGBB
+//                               waits (up to 20 s) for a window named NAME whose pixel
+//                               (X, Y) has the colour; prints the milliseconds since
+//                               START-NS (CLOCK_REALTIME, as `date +%s%N` gives it)
 //
 // A window named on the command line may be gone by the time the tool reaches it. The
 // tool's own X errors are caught and turned into its exit code, never printed as X errors,
@@ -23,6 +27,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 #include <string>
 
 namespace {
@@ -181,8 +186,55 @@ int usage() {
   std::fprintf(stderr,
                "usage: wm_tool close WINDOW | frame WINDOW | workarea | above A B |\n"
                "               window NAME X Y W H | panel HEIGHT |\n"
-               "               destroy WINDOW\n");
+               "               destroy WINDOW |\n"
+               "               first-frame NAME START-NS X Y RRGGBB\n");
   return 2;
+}
+
+// A window named `name` among the root's descendants (depth first), or 0.
+Window findNamed(Window w, const char* name) {
+  char* got = nullptr;
+  if (XFetchName(d, w, &got) && got) {
+    const bool match = std::strcmp(got, name) == 0;
+    XFree(got);
+    if (match) return w;
+  }
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned n = 0;
+  if (!XQueryTree(d, w, &root, &parent, &children, &n)) return 0;
+  Window found = 0;
+  for (unsigned i = 0; i < n && !found; ++i) found = findNamed(children[i], name);
+  if (children) XFree(children);
+  return found;
+}
+
+double nowNs() {
+  timespec t;
+  clock_gettime(CLOCK_REALTIME, &t);
+  return double(t.tv_sec) * 1e9 + double(t.tv_nsec);
+}
+
+int firstFrame(const char* name, double startNs, int x, int y, unsigned long rgb) {
+  const double limit = nowNs() + 20e9;
+  Window w = 0;
+  while (nowNs() < limit) {
+    if (!w) w = findNamed(DefaultRootWindow(d), name);
+    if (w) {
+      xErrors = 0;
+      XImage* image = XGetImage(d, w, x, y, 1, 1, AllPlanes, ZPixmap);
+      XSync(d, False);
+      if (image) {
+        const unsigned long pixel = XGetPixel(image, 0, 0) & 0xffffff;
+        XDestroyImage(image);
+        if (pixel == rgb) {
+          std::printf("%.1f\n", (nowNs() - startNs) / 1e6);
+          return 0;
+        }
+      }
+    }
+    usleep(200);
+  }
+  return 1;
 }
 
 }  // namespace
@@ -214,6 +266,9 @@ int main(int argc, char** argv) {
     code = xErrors ? 3 : 0;
   } else if (cmd == "panel" && argc == 3)
     code = panel(std::atoi(argv[2]));
+  else if (cmd == "first-frame" && argc == 7)
+    code = firstFrame(argv[2], std::atof(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
+                      std::strtoul(argv[6], nullptr, 16));
   else
     code = usage();
   XCloseDisplay(d);

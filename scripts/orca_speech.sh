@@ -1,0 +1,63 @@
+#!/usr/bin/env bash
+# What Orca, the desktop's screen reader, would speak while a user tabs through the gallery:
+# Xvfb, a private D-Bus session, the AT-SPI registry, the gallery and Orca with its debug
+# output; xdotool gives the focus to the window, presses Tab three times (to "Color"), Space,
+# Shift+Tab twice (back to "Active Text") and Enter, which opens a box, answers the box with
+# Enter and tabs on twice. Prints Orca's speech lines (Orca writes them as it ends).
+#   bash scripts/orca_speech.sh BUILD-DIR
+set -euo pipefail
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: orca_speech.sh BUILD-DIR}" && pwd)
+source "$top/tests/e2e/lib.sh"
+e2e_start_x
+work=$(mktemp -d)
+cp "$build/resources/Files.bmp" "$work/"
+cd "$work"
+bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
+export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
+BUS_PID=$(echo "$bus" | sed -n 2p)
+/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
+LAUNCHER_PID=$!
+export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
+mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
+stop() {
+  kill ${ORCA_PID:-} $LAUNCHER_PID $BUS_PID 2>/dev/null || true
+  e2e_cleanup
+}
+trap stop EXIT
+for _ in $(seq 1 50); do
+  xprop -root AT_SPI_BUS 2>/dev/null | grep -q unix: && break
+  sleep 0.1
+done
+"$build/shell/gallery" >"$work/out.txt" 2>&1 &
+E2E_APP_PID=$!
+win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear"
+for _ in $(seq 1 50); do
+  xwininfo -id "$win" 2>/dev/null | grep -q IsViewable && break
+  sleep 0.1
+done
+orca --replace --debug-file="$work/orca.debug" >"$work/orca.txt" 2>&1 &
+ORCA_PID=$!
+sleep "${ORCA_START_SECONDS:-8}"
+e2e_focus "$win"
+sleep 2
+for k in Tab Tab Tab; do xdotool key $k; sleep 1.5; done
+xdotool key space
+sleep 2
+xdotool key shift+Tab shift+Tab
+sleep 1.5
+xdotool key Return
+sleep "${ORCA_BOX_SECONDS:-3}"
+if [ -n "${ORCA_STACK:-}" ]; then
+  gdb -p $E2E_APP_PID -batch -ex "thread apply all bt 12" 2>/dev/null | grep -E "^#|^Thread" | head -60
+fi
+box=$(xdotool search --name "^gallery$" | head -n 1 || true)
+[ -n "$box" ] && { e2e_focus "$box"; sleep 1; xdotool key Return; sleep 2; }
+e2e_focus "$win"
+sleep 1
+for k in Tab Tab; do xdotool key $k; sleep 1.5; done
+# Orca writes its debug output when it ends.
+kill -INT $ORCA_PID 2>/dev/null || true
+for _ in $(seq 1 50); do kill -0 $ORCA_PID 2>/dev/null || break; sleep 0.1; done
+grep -E "SPEECH OUTPUT|speech.speak|^SPEAK" "$work/orca.debug" | sed -e 's/^ *//' | uniq
+echo "debug output: $work/orca.debug"
