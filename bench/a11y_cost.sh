@@ -14,12 +14,8 @@ e2e_start_x
 work=$(mktemp -d)
 cp "$build/resources/Files.bmp" "$work/"
 cd "$work"
-bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
-BUS=$(echo "$bus" | sed -n 1p)
-BUS_PID=$(echo "$bus" | sed -n 2p)
-DBUS_SESSION_BUS_ADDRESS=$BUS /usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-LAUNCHER_PID=$!
-trap 'kill $LAUNCHER_PID $BUS_PID 2>/dev/null || true; e2e_cleanup' EXIT
+e2e_start_atspi
+BUS=$E2E_BUS_ADDRESS
 sleep 1
 
 median() { sort -n | awk '{a[NR]=$1} END{print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }

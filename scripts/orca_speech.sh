@@ -13,22 +13,15 @@ e2e_start_x
 work=$(mktemp -d)
 cp "$build/resources/Files.bmp" "$work/"
 cd "$work"
-bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile)
-export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
-BUS_PID=$(echo "$bus" | sed -n 2p)
-/usr/libexec/at-spi-bus-launcher --launch-immediately >/dev/null 2>&1 &
-LAUNCHER_PID=$!
+e2e_start_atspi
+export DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
 stop() {
-  kill ${ORCA_PID:-} $LAUNCHER_PID $BUS_PID 2>/dev/null || true
+  kill ${ORCA_PID:-} 2>/dev/null || true
   e2e_cleanup
 }
 trap stop EXIT
-for _ in $(seq 1 50); do
-  xprop -root AT_SPI_BUS 2>/dev/null | grep -q unix: && break
-  sleep 0.1
-done
 "$build/shell/gallery" >"$work/out.txt" 2>&1 &
 E2E_APP_PID=$!
 win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear"

@@ -132,7 +132,11 @@ void afterConnectionLost(Display* d, void*) {
 
 bool isX11(SDL_Window* w) { return nativeOf(w).display != nullptr; }
 
-void placeFrameByLowerLeftCorner(SDL_Window* w) {
+namespace {
+
+// The ICCCM window gravity: which corner of the frame the window manager puts where the
+// client area's corner was asked to be.
+void setGravity(SDL_Window* w, int gravity) {
   Native n = nativeOf(w);
   if (!n.display) return;
   XSizeHints* hints = XAllocSizeHints();
@@ -140,23 +144,16 @@ void placeFrameByLowerLeftCorner(SDL_Window* w) {
   long supplied = 0;
   XGetWMNormalHints(n.display, n.window, hints, &supplied);
   hints->flags |= PWinGravity;
-  hints->win_gravity = SouthWestGravity;
+  hints->win_gravity = gravity;
   XSetWMNormalHints(n.display, n.window, hints);
   XFree(hints);
 }
 
-void placeFrameByUpperLeftCorner(SDL_Window* w) {
-  Native n = nativeOf(w);
-  if (!n.display) return;
-  XSizeHints* hints = XAllocSizeHints();
-  if (!hints) return;
-  long supplied = 0;
-  XGetWMNormalHints(n.display, n.window, hints, &supplied);
-  hints->flags |= PWinGravity;
-  hints->win_gravity = NorthWestGravity;
-  XSetWMNormalHints(n.display, n.window, hints);
-  XFree(hints);
-}
+}  // namespace
+
+void placeFrameByLowerLeftCorner(SDL_Window* w) { setGravity(w, SouthWestGravity); }
+
+void placeFrameByUpperLeftCorner(SDL_Window* w) { setGravity(w, NorthWestGravity); }
 
 void setCloseCommand(SDL_Window* w, bool offered) {
   Native n = nativeOf(w);

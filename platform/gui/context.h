@@ -24,7 +24,7 @@ class GuiContext {
   GuiContext& operator=(const GuiContext&) = delete;
 
   // The context the window layer works in now. A program that never made one gets one at
-  // the first use (see state.cpp).
+  // the first use (see toplevel.cpp).
   static GuiContext& current();
   // The current context, or null when none exists (for teardown paths that must not make
   // one).

@@ -22,24 +22,9 @@ work=$(mktemp -d)
 cp "$build/resources/Files.bmp" "$work/"
 cd "$work"
 
-# A private session bus, and the accessibility bus beside it (the launcher starts the
-# registry on it and names it on the X root window).
-bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile) ||
-  e2e_fail "no D-Bus session"
-export DBUS_SESSION_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
-BUS_PID=$(echo "$bus" | sed -n 2p)
-/usr/libexec/at-spi-bus-launcher --launch-immediately >"$work/launcher.txt" 2>&1 &
-LAUNCHER_PID=$!
-stop_buses() {
-  kill "$LAUNCHER_PID" 2>/dev/null || true
-  kill "$BUS_PID" 2>/dev/null || true
-  e2e_cleanup
-}
-trap stop_buses EXIT
-for _ in $(seq 1 50); do
-  xprop -root AT_SPI_BUS 2>/dev/null | grep -q unix: && break
-  sleep 0.1
-done
+# A private session bus with the AT-SPI registry.
+e2e_start_atspi "$work/launcher.txt"
+export DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS
 
 # Focus once the window is mapped (a window found by its name may not be yet).
 focus_when_viewable() {

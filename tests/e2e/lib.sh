@@ -110,11 +110,31 @@ INI
 
 e2e_cleanup() {
   [ -n "${E2E_APP_PID:-}" ] && kill "$E2E_APP_PID" 2>/dev/null || true
+  [ -n "${E2E_ATSPI_PID:-}" ] && kill "$E2E_ATSPI_PID" 2>/dev/null || true
+  [ -n "${E2E_BUS_PID:-}" ] && kill "$E2E_BUS_PID" 2>/dev/null || true
   e2e_stop_weston
   local d
   for d in ${E2E_WESTON_DIRS:-}; do rm -rf "$d"; done
   [ -n "${E2E_WM_PID:-}" ] && kill "$E2E_WM_PID" 2>/dev/null || true
   [ -n "${E2E_XVFB_PID:-}" ] && kill "$E2E_XVFB_PID" 2>/dev/null || true
+}
+
+# e2e_start_atspi [LOG]: a private D-Bus session and the accessibility bus beside it (the
+# launcher starts the AT-SPI registry on it and names it on the X root window). Sets
+# E2E_BUS_ADDRESS (not exported: the caller decides who sees the bus); e2e_cleanup ends both.
+e2e_start_atspi() {
+  local bus
+  bus=$(dbus-daemon --session --fork --print-address=1 --print-pid=1 --nopidfile) ||
+    e2e_fail "no D-Bus session"
+  E2E_BUS_ADDRESS=$(echo "$bus" | sed -n 1p)
+  E2E_BUS_PID=$(echo "$bus" | sed -n 2p)
+  DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS /usr/libexec/at-spi-bus-launcher \
+    --launch-immediately >"${1:-/dev/null}" 2>&1 &
+  E2E_ATSPI_PID=$!
+  for _ in $(seq 1 50); do
+    xprop -root AT_SPI_BUS 2>/dev/null | grep -q unix: && return 0
+    sleep 0.1
+  done
 }
 
 # e2e_focus WINDOW: gives WINDOW the keyboard focus, through the window manager if one runs.
