@@ -11,7 +11,6 @@
 
 #include "platform/backend/select.h"
 #include "platform/gui/app.h"
-#include "platform/gui/detail.h"
 #include "platform/gui/window.h"
 
 namespace {
@@ -19,7 +18,7 @@ namespace {
 std::shared_ptr<qv::QvpDialog> dialog;
 
 void present(benchmark::State& state, qv::DeviceRect rect) {
-  cairo_surface_t* buffer = qv::WindowNode::of(*dialog).surface;
+  cairo_surface_t* buffer = qv::backBufferOf(*dialog);
   for (auto _ : state) qv::backend().present(*dialog, buffer, {rect});
 }
 
