@@ -39,7 +39,7 @@ click 360 340
 box=$(e2e_wait_window "gallery") || e2e_fail "clicking Active Text opened no box"
 echo "box window $box: $(xdotool getwindowname "$box")"
 # Real key input (XTEST) to the box, which takes the keyboard focus.
-xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+e2e_focus_window "$box"
 xdotool key Return
 sleep 0.5
 xdotool search --name . 2>/dev/null | grep -q "^$box\$" && e2e_fail "Enter did not close the box"

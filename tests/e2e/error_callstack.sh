@@ -106,7 +106,7 @@ else
     done
     [ -n "$box" ] || { cat "$work/out.txt"; e2e_fail "the box \"$name\" did not appear"; }
     last_box=$box
-    xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+    e2e_focus_window "$box"
     sleep 0.3
     xdotool key "$2"
   }

@@ -31,7 +31,7 @@ press() {
   [ -n "$box" ] || { cat "$work/out.txt"; e2e_fail "the box \"$name\" did not appear"; }
   last_box=$box
   PRESSED_BOX=$box
-  xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+  e2e_focus_window "$box"
   sleep 0.2
   [ -z "${CHECK_PIXEL:-}" ] || e2e_expect_pixel "$box" $CHECK_PIXEL "icon of \"$name\""
   xdotool key "$@"

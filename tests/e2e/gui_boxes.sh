@@ -26,7 +26,7 @@ answer() {
   box=$(e2e_wait_window "$1") || { cat "$work/out.txt"; e2e_fail "the box \"$1\" did not appear"; }
   # The box's own light background in its top-left corner: SDL showed the back buffer.
   e2e_expect_pixel "$box" 2 2 240,240,240 "box \"$1\" is drawn"
-  xdotool windowfocus --sync "$box" 2>/dev/null || xdotool windowfocus "$box"
+  e2e_focus_window "$box"
   sleep 0.2
   xdotool key "$2"
   echo "answered \"$1\" with $2"

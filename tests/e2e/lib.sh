@@ -140,10 +140,31 @@ e2e_start_atspi() {
 # e2e_focus WINDOW: gives WINDOW the keyboard focus, through the window manager if one runs.
 e2e_focus() {
   if [ "$E2E_WM" = none ]; then
-    xdotool windowfocus --sync "$1" 2>/dev/null || xdotool windowfocus "$1"
+    e2e_focus_window "$1"
   else
-    xdotool windowactivate --sync "$1" 2>/dev/null || xdotool windowactivate "$1"
+    e2e_focus_with windowactivate "$1"
   fi
+}
+
+# e2e_focus_window WINDOW: the input focus straight to WINDOW (XSetInputFocus), also under
+# a window manager.
+e2e_focus_window() { e2e_focus_with windowfocus "$1"; }
+
+# e2e_focus_with COMMAND WINDOW: xdotool's COMMAND once WINDOW is viewable; a window just
+# found by its name may not be mapped yet, and focusing it then is an X error (BadMatch).
+# Tried for a few seconds before the test fails.
+e2e_focus_with() {
+  local i
+  for i in $(seq 1 50); do
+    xwininfo -id "$2" 2>/dev/null | grep -q IsViewable && break
+    sleep 0.1
+  done
+  for i in $(seq 1 20); do
+    xdotool "$1" --sync "$2" 2>/dev/null && return 0
+    xdotool "$1" "$2" 2>/dev/null && return 0
+    sleep 0.2
+  done
+  e2e_fail "xdotool $1 could not give the window $2 the focus"
 }
 
 # e2e_close WINDOW: the user closes the window: Alt+F4 through the window manager, or,
