@@ -7,7 +7,9 @@ packages=(
   libsdl2-dev libcairo2-dev libpango1.0-dev libgdk-pixbuf-2.0-dev zlib1g-dev fonts-liberation2
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils imagemagick libx11-dev openbox
-  libwayland-dev libdecor-0-plugin-1-cairo weston
+  libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo
+  weston kwin-wayland plasma-wayland-protocols
+  lintian desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format clang-tidy
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi orca
 )
