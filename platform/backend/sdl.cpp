@@ -7,11 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "platform/backend/scale.h"
-#include "platform/backend/wayland.h"
+#include "platform/backend/sdl_library.h"
 #include "platform/backend/x11.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
@@ -21,6 +22,7 @@
 namespace qv {
 
 SdlBackend::SdlBackend(int scale) {
+  if (!loadSdlLibrary(&error_)) return;
   // SDL connects to the session bus; without one, libdbus would start a bus daemon that
   // outlives the program.
   preventSessionBusAutolaunch();
@@ -32,6 +34,11 @@ SdlBackend::SdlBackend(int scale) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The first click on a window that is not focused still counts.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // X11, also where SDL would take Wayland (asked for by SDL_VIDEODRIVER, or no X display):
+  // Wayland has a backend of its own. (Tests name SDL's offscreen "dummy" driver.)
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!asked || !*asked || std::strstr(asked, "wayland"))
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error_ = SDL_GetError();
     return;
@@ -41,10 +48,9 @@ SdlBackend::SdlBackend(int scale) {
   SDL_StopTextInput();
   const char* driver = SDL_GetCurrentVideoDriver();
   x11_ = driver && std::string(driver) == "x11";
-  wayland_ = driver && std::string(driver) == "wayland";
   if (x11_) {
-    // X protocol errors are reported and the program goes on; SDL's own handler would
-    // end the process. Expose events carry the rectangles the server lost.
+    // X protocol errors are reported and the program goes on; SDL's own handler would end
+    // the process. Expose events carry the rectangles the server lost.
     x11::installErrorHandlers();
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
@@ -55,7 +61,6 @@ SdlBackend::~SdlBackend() {
   const bool live = this->live();
   for (auto& n : windows_) {
     if (n.shown) cairo_surface_destroy(n.shown);
-    n.presenter.reset();
     if (live) destroyNative(n);
   }
   windows_.clear();
@@ -65,9 +70,7 @@ SdlBackend::~SdlBackend() {
   if (ok_ && live) SDL_Quit();
 }
 
-bool SdlBackend::live() const {
-  return ok_ && !(x11_ && x11::connectionLost()) && !(wayland_ && waylandLost_);
-}
+bool SdlBackend::live() const { return ok_ && !(x11_ && x11::connectionLost()); }
 
 // Only windows that still exist: one another client destroyed is never touched again.
 SdlBackend::Native* SdlBackend::find(const Window& top) {
@@ -112,8 +115,8 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
     openError_ = "the connection to the display is lost";
     return false;
   }
-  const int ratio = scale_ / pixelsPerPoint_;
-  const DeviceRect r{logical.x * ratio, logical.y * ratio, logical.w * ratio, logical.h * ratio};
+  const DeviceRect r{logical.x * scale_, logical.y * scale_, logical.w * scale_,
+                     logical.h * scale_};
   if (Native* n = find(top)) {
     SDL_SetWindowTitle(n->window, title.c_str());
     SDL_SetWindowPosition(n->window, r.x, r.y);
@@ -122,35 +125,17 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   }
   SDL_ClearError();
   SDL_Window* w = SDL_CreateWindow(title.c_str(), r.x, r.y, std::max(1, r.w), std::max(1, r.h),
-                                   SDL_WINDOW_HIDDEN | (scale_ > 1 ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
+                                   SDL_WINDOW_HIDDEN);
   if (!w) {
     const char* why = SDL_GetError();
     openError_ = why && *why ? why : "SDL_CreateWindow failed without saying why";
     return false;
   }
-  if (const int points = pixelsPerPoint(w); points > 1 && pixelsPerPoint_ == 1) {
-    // SDL counts this window in points of several pixels: ask again for the size in points.
-    pixelsPerPoint_ = std::min(points, scale_);
-    SDL_SetWindowSize(w, std::max(1, logical.w * scale_ / pixelsPerPoint_),
-                      std::max(1, logical.h * scale_ / pixelsPerPoint_));
-  }
-  std::unique_ptr<wayland::Presenter> presenter;
-  if (wayland_) {
-    // SDL has no window surface here: a window without buffers of its own shows nothing.
-    presenter = std::make_unique<wayland::Presenter>(w);
-    if (!presenter->ok()) {
-      openError_ = "the window gets no surface to draw on: " + presenter->error();
-      presenter.reset();
-      SDL_DestroyWindow(w);
-      return false;
-    }
-  }
   x11::attach(w);
   x11::noteWindow(w, "the window \"" + title + "\"");
   // A window that cannot be drawn on (no surface for the screen's pixel format, as on an
   // 8-bit display) is a window that cannot be opened.
-  // (On Wayland the presenter's buffers take the surface's place.)
-  if (!wayland_ && !SDL_GetWindowSurface(w)) {
+  if (!SDL_GetWindowSurface(w)) {
     const char* why = SDL_GetError();
     openError_ = std::string("the window has no drawing surface: ") +
                  (why && *why ? why : "SDL gave none without saying why");
@@ -165,15 +150,14 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   const DeviceRect area = workArea();
   if (logical.y - kTitleBarRoom < area.y) {
     x11::placeFrameByUpperLeftCorner(w);
-    SDL_SetWindowPosition(w, r.x, area.y * ratio);
+    SDL_SetWindowPosition(w, r.x, area.y * scale_);
   } else {
     x11::placeFrameByLowerLeftCorner(w);
   }
   Native n;
   n.top = &top;
   n.window = w;
-  n.presenter = std::move(presenter);
-  windows_.push_back(std::move(n));
+  windows_.push_back(n);
   return true;
 }
 
@@ -184,9 +168,6 @@ void SdlBackend::closeWindow(Window& top) {
                          [&](const Native& n) { return n.top == &top; });
   if (it == windows_.end()) return;
   if (it->shown) cairo_surface_destroy(it->shown);
-  it->presenter.reset();
-  for (auto& other : windows_)
-    if (other.owner == it->window) other.owner = nullptr;
   if (live()) destroyNative(*it);
   windows_.erase(it);
 }
@@ -204,13 +185,6 @@ void SdlBackend::showWindow(Window& top, bool show) {
   } else {
     SDL_HideWindow(n->window);
   }
-  if (!n->presenter) return;
-  n->visible = show;
-  if (!show) return;
-  // SDL makes the window's xdg surface when showing it and only then takes a parent for
-  // it; the window appears with its first buffer, now.
-  if (n->owner) SDL_SetWindowModalFor(n->window, n->owner);
-  blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
 }
 
 void SdlBackend::raiseWindow(Window& top) {
@@ -232,32 +206,18 @@ void SdlBackend::setModalFor(Window& box, Window& owner) {
   Native* b = find(box);
   Native* o = find(owner);
   if (!b || !o) return;
-  b->owner = o->window;
   SDL_SetWindowModalFor(b->window, o->window);
   x11::makeModalDialog(b->window, o->window);
 }
 
 void SdlBackend::resizeWindow(Window& top, Size size) {
-  const int ratio = scale_ / pixelsPerPoint_;
   if (Native* n = find(top))
-    SDL_SetWindowSize(n->window, static_cast<int>(std::lround(size.w)) * ratio,
-                      static_cast<int>(std::lround(size.h)) * ratio);
+    SDL_SetWindowSize(n->window, static_cast<int>(std::lround(size.w)) * scale_,
+                      static_cast<int>(std::lround(size.h)) * scale_);
 }
 
 void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
   if (!n.shown) return;
-  if (n.presenter) {
-    if (!n.visible) return;  // shown whole when the window is
-    if (!n.presenter->present(n.shown, rects)) {
-      if (!n.presentFailed)
-        std::fprintf(stderr, "The window cannot be shown: %s\n", n.presenter->error().c_str());
-      n.presentFailed = true;
-      return;
-    }
-    n.presentFailed = false;
-    recordUpdate(rects);
-    return;
-  }
   SDL_Surface* dst = SDL_GetWindowSurface(n.window);
   if (!dst) {
     // Never silently: said once for the window (its surface was there when it opened).
@@ -353,8 +313,8 @@ int mapKey(const SDL_Keysym& k) {
 
 bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const InputEvent&)>& sink) {
   using K = InputEvent::Kind;
-  // SDL's window coordinates to logical pixels: divided back by the scale.
-  auto logicalOf = [this](int v) { return toLogical(v * pixelsPerPoint_, scale_); };
+  // SDL's window coordinates (screen pixels) to logical pixels: divided back by the scale.
+  auto logicalOf = [this](int v) { return toLogical(v, scale_); };
   InputEvent in;
   switch (e.type) {
     case SDL_MOUSEMOTION: {
@@ -417,10 +377,6 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
     case SDL_WINDOWEVENT: {
       Native* n = findById(e.window.windowID);
       if (!n) return false;
-      // On Wayland a change of the window's state (activation comes with the focus
-      // events) arrives with a configure, after which libdecor's new decorations wait for
-      // the window's next commit: settle() gives it once the events now pumped are done.
-      if (n->presenter) n->settle = true;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           // Some window managers (openbox) keep their close command whatever the hints
@@ -435,11 +391,8 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
           in.y = logicalOf(in.y);
           break;
         case SDL_WINDOWEVENT_MOVED: {
-          // A Wayland client never learns where its window is: positions stay the program's.
-          if (wayland_) return false;
-          // Screen coordinates are SDL's points; logical pixels as the work area's.
-          const int ratio = scale_ / pixelsPerPoint_;
-          in = InputEvent{K::Moved, n->top, e.window.data1 / ratio, e.window.data2 / ratio, 1, 0};
+          // Screen pixels; logical pixels as the work area's.
+          in = InputEvent{K::Moved, n->top, e.window.data1 / scale_, e.window.data2 / scale_, 1, 0};
           break;
         }
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -457,7 +410,7 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
         case SDL_WINDOWEVENT_EXPOSED:
           // On X11 the Expose events themselves say what was lost (above). Elsewhere SDL
           // says only that something was: all of it goes again.
-          if (!x11_ && !n->presenter) blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
+          if (!x11_) blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
           return false;
         default:
           return false;
@@ -465,26 +418,13 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
       break;
     }
     case SDL_QUIT:
-      // Closing is handled per window above. On Wayland SDL says this once when its
-      // connection fails: the compositor is gone, as a lost X display.
-      if (wayland_) noticeWaylandLoss();
+      // Closing is handled per window above.
       return false;
     default:
       return false;
   }
   sink(in);
   return true;
-}
-
-void SdlBackend::noticeWaylandLoss() {
-  if (waylandLost_ || windows_.empty()) return;
-  std::string why;
-  if (!wayland::connectionLost(windows_.front().window, &why)) return;
-  waylandLost_ = true;
-  std::fprintf(stderr, "Lost the connection to the Wayland compositor %s (%s); the program ends\n",
-               wayland::displayName().c_str(), why.c_str());
-  std::fflush(stderr);
-  requestEnd(EndRequest::DisplayLost);
 }
 
 void SdlBackend::leavePoint(const Native& n, int& x, int& y) const {
@@ -503,7 +443,7 @@ void SdlBackend::leavePoint(const Native& n, int& x, int& y) const {
 }
 
 namespace {
-constexpr Uint32 kWaitSlice = 100;  // ms
+constexpr int kWaitSlice = 100;  // ms
 }  // namespace
 
 bool SdlBackend::waitEvent(SDL_Event& e) {
@@ -520,15 +460,9 @@ bool SdlBackend::waitEvent(SDL_Event& e) {
     pollfd wake{loopWakeFd(), POLLIN, 0};
     if (wake.fd >= 0 && ::poll(&wake, 1, 0) > 0) return false;
     if (xfd < 0) {
-      // Elsewhere, in slices short enough for an end request to be seen in time.
-      const Uint32 start = SDL_GetTicks();
+      // Without X11 (SDL's offscreen driver), in slices short enough for an end request to
+      // be seen in time.
       if (SDL_WaitEventTimeout(&e, kWaitSlice)) return true;
-      // On Wayland a slice that ended early had news from the compositor that SDL kept to
-      // itself: a configure, or libdecor's drawing (a decoration's hover, the output's
-      // scale), which shows at the window's next commit.
-      if (wayland_ && SDL_GetTicks() - start < kWaitSlice)
-        for (auto& n : windows_) n.settle = n.presenter != nullptr;
-      settle();
       continue;
     }
     // Nothing Xlib has read may wait in its queue while this sleeps on the socket.
@@ -547,24 +481,13 @@ bool SdlBackend::pumpInput(bool block, const std::function<void(const InputEvent
   SDL_Event e;
   bool any = false;
   while (SDL_PollEvent(&e)) any = translate(e, sink) || any;
-  settle();
   if (!block || any) return true;
   if (windows_.empty()) return false;
   while (!any && waitEvent(e)) {
     any = translate(e, sink);
     while (SDL_PollEvent(&e)) any = translate(e, sink) || any;
-    settle();
   }
   return live();
-}
-
-void SdlBackend::settle() {
-  if (!live()) return;
-  for (auto& n : windows_) {
-    if (!n.settle) continue;
-    n.settle = false;
-    if (n.presenter && n.visible) n.presenter->commit();
-  }
 }
 
 // SDL captures the mouse only for the window that has the keyboard focus (and would
@@ -578,21 +501,18 @@ bool SdlBackend::captureMouse(Window& top, bool capture) {
   return SDL_CaptureMouse(SDL_TRUE) == 0;
 }
 
-// SDL follows the client area's place on the screen (in its points; pixels on X11).
+// SDL follows the client area's place on the screen (in screen pixels).
 bool SdlBackend::screenOrigin(Window& top, int& x, int& y) {
   Native* n = find(top);
   if (!n || !live()) return false;
   SDL_GetWindowPosition(n->window, &x, &y);
-  x *= pixelsPerPoint_;
-  y *= pixelsPerPoint_;
   return true;
 }
 
 Size SdlBackend::screenSize() const {
   SDL_Rect r;
-  const int ratio = scale_ / pixelsPerPoint_;
   if (live() && SDL_GetDisplayBounds(0, &r) == 0) {
-    const int w = r.w / ratio, h = r.h / ratio;  // whole logical pixels
+    const int w = r.w / scale_, h = r.h / scale_;  // whole logical pixels
     return Size{double(w), double(h)};
   }
   return Size{1280, 1024};
@@ -602,9 +522,8 @@ Size SdlBackend::screenSize() const {
 DeviceRect SdlBackend::workArea() const {
   SDL_Rect r;
   // In logical pixels, like every rectangle the window layer hands over.
-  const int ratio = scale_ / pixelsPerPoint_;
   if (live() && SDL_GetDisplayUsableBounds(0, &r) == 0 && r.w > 0 && r.h > 0)
-    return DeviceRect{r.x / ratio, r.y / ratio, r.w / ratio, r.h / ratio};
+    return DeviceRect{r.x / scale_, r.y / scale_, r.w / scale_, r.h / scale_};
   const Size s = screenSize();
   return DeviceRect{0, 0, static_cast<int>(s.w), static_cast<int>(s.h)};
 }

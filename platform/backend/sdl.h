@@ -1,20 +1,15 @@
-// The SDL backend: a real SDL window per top-level window. The back buffer is shown
-// through the window surface (framebuffer acceleration off, so no GL stack is loaded),
-// and only the changed rectangles are updated.
+// The SDL backend, for X11: a real SDL window per top-level window. The back buffer is
+// shown through the window surface (framebuffer acceleration off, so no GL stack is
+// loaded), and only the changed rectangles are updated.
 //
-// On X11 it waits on the X connection and the program's end request together (so that a
+// It waits on the X connection and the program's end request together (so that a
 // termination signal wakes it), asks the window manager to place frames by their
 // lower-left corner and to keep boxes in front of their owners, re-sends only the
 // rectangles the X server reports lost, and reports X errors instead of ending the process.
-//
-// On Wayland SDL has no window surface without GL: the pixels go through shared-memory
-// buffers of our own (platform/backend/wayland.h). Decorations come from libdecor's
-// plugin where the compositor draws none; a box is the xdg child of its owner. The
-// compositor places every window: a position the program gives stays the program's own
-// (it is what the program reads back), and no window is placed on the screen by it.
+// Wayland has a backend of its own (wayland.h): SDL is started on X11, or on its offscreen
+// driver when SDL_VIDEODRIVER names that (tests).
 #pragma once
 
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -26,13 +21,10 @@ union SDL_Event;
 
 namespace qv {
 
-namespace wayland {
-class Presenter;
-}
-
 class SdlBackend : public Backend {
  public:
-  // Starts SDL's video subsystem; ok() is false (and error() says why) when it cannot.
+  // Starts SDL's video subsystem on X11; ok() is false (and error() says why) when it
+  // cannot.
   // `scale` (1 or 2) is the screen pixels for each logical pixel; 0 takes the desktop's.
   explicit SdlBackend(int scale = 0);
   ~SdlBackend() override;
@@ -78,13 +70,6 @@ class SdlBackend : public Backend {
     bool closeCommand = true;          // false: close requests are not the user's
     bool gone = false;                 // destroyed by another client: never touched again
     bool unshown = false;              // presenting failed and was reported
-    // Wayland: the window's own buffers, whether it is shown (nothing may be attached to a
-    // hidden one), and the owner a box is the child of.
-    std::unique_ptr<wayland::Presenter> presenter;
-    bool visible = false;
-    SDL_Window* owner = nullptr;
-    bool presentFailed = false;  // said once until presenting works again
-    bool settle = false;         // a commit is owed after the events now pumped
   };
   // Destroys the SDL window of `n`, also one another client destroyed already.
   void destroyNative(Native& n);
@@ -94,12 +79,6 @@ class SdlBackend : public Backend {
   Native* findById(unsigned id);
   void blit(Native& n, const std::vector<DeviceRect>& rects);
   void recordUpdate(const std::vector<DeviceRect>& rects);
-  // After SDL said its Wayland connection failed: one line, and the program is asked to
-  // end as after a lost display.
-  void noticeWaylandLoss();
-  // Commits the Wayland windows whose state changed in the events just pumped, so that
-  // what libdecor drew for that state appears.
-  void settle();
   // Turns one SDL event into input for `sink`; true when it gave any.
   bool translate(const SDL_Event& e, const std::function<void(const InputEvent&)>& sink);
   // Waits for SDL's next event; false when an end of the program was asked for first.
@@ -108,15 +87,10 @@ class SdlBackend : public Backend {
   void leavePoint(const Native& n, int& x, int& y) const;
 
   bool ok_ = false;
-  bool x11_ = false;
-  bool wayland_ = false;
-  bool waylandLost_ = false;
+  bool x11_ = false;  // false only on SDL's offscreen driver (tests)
   std::string error_;
   std::string openError_;
   int scale_ = 1;
-  // SDL's window coordinates against the window's pixels: 1, or the output's scale where
-  // SDL counts in points (Wayland, for windows that ask for all their pixels).
-  int pixelsPerPoint_ = 1;
   std::vector<Native> windows_;
   // Keys down as far as this backend knows: a press of one of them is a repeat.
   std::set<int> held_;

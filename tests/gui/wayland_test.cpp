@@ -1,141 +1,601 @@
-// The look at a Wayland compositor before SDL is let near it, against a compositor of our
-// own that announces only the globals a case gives it: one without a seat (SDL 2.26 crashes
-// there) is refused in words, and without an X display there is then no backend at all.
+// The Wayland backend against a compositor of our own (fake_compositor.h): what it asks of a
+// compositor and the choice of backend, its toplevels and their pixels, damage and frame
+// pacing, pointer and keyboard input with key repeat, the loop's wait, and a compositor that
+// misbehaves: a protocol error, its end, an output removed, a seat losing and regaining its
+// devices, configures of no size or of an absurd one, keymaps that cannot be read.
 #include <gtest/gtest.h>
-#include <stdlib.h>
-#include <wayland-server.h>
+#include <linux/input-event-codes.h>
+#include <sys/eventfd.h>
+#include <unistd.h>
 
-#include <atomic>
-#include <cstdlib>
-#include <filesystem>
+#include <chrono>
+#include <functional>
+#include <memory>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
 
 #include "platform/backend/select.h"
 #include "platform/backend/wayland.h"
+#include "platform/gui/app.h"
+#include "platform/gui/boxes.h"
+#include "platform/gui/inspect.h"
+#include "platform/gui/window.h"
+#include "platform/runtime/runtime.h"
+#include "tests/gui/fake_compositor.h"
 
 namespace {
 
-// xdg-shell is no part of libwayland: a global needs no more than its name.
-const wl_interface kXdgWmBase = {"xdg_wm_base", 1, 0, nullptr, 0, nullptr};
+using namespace std::chrono_literals;
+using qv::InputEvent;
+using qv::test::FakeCompositor;
+using qv::test::ScopedEnv;
+using K = InputEvent::Kind;
 
-void bindNothing(wl_client*, void*, uint32_t, uint32_t) {}
+double rgb(int r, int g, int b) { return 16777216.0 + r + 256.0 * g + 65536.0 * b; }
 
-// Sets an environment variable (or removes it, for nullopt) for the lifetime of the object.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value)
-      ::setenv(name, value->c_str(), 1);
-    else
-      ::unsetenv(name);
+// The window layer on the Wayland backend, connected to the compositor of the test. Input
+// the backend delivers is kept here rather than handed to the window layer.
+struct Client {
+  qv::WaylandBackend* backend = nullptr;
+  std::unique_ptr<qv::GuiContext> gui;
+  std::vector<InputEvent> input;
+
+  explicit Client(int scale = 1) {
+    auto b = std::make_unique<qv::WaylandBackend>(scale);
+    backend = b.get();
+    gui = std::make_unique<qv::GuiContext>(std::move(b));
   }
-  ~ScopedEnv() {
-    if (old_)
-      ::setenv(name_, old_->c_str(), 1);
-    else
-      ::unsetenv(name_);
+  ~Client() {
+    gui.reset();
+    qv::clearEndRequest();
   }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
 
- private:
-  const char* name_;
-  std::optional<std::string> old_;
+  // Takes what the compositor sent, without waiting, and presents what changed. (The window
+  // layer takes input itself while it dispatches: what is there is taken first.)
+  bool pump() {
+    const bool more =
+        backend->pumpInput(false, [this](const InputEvent& e) { input.push_back(e); });
+    qv::dispatchPending();
+    return more;
+  }
+  // Pumps until `done` holds, for at most three seconds.
+  bool pumpUntil(const std::function<bool()>& done) {
+    for (int i = 0; i < 600; ++i) {
+      pump();
+      if (done()) return true;
+      std::this_thread::sleep_for(5ms);
+    }
+    return false;
+  }
+  // Pumps for a fifth of a second: what follows from the last change has come.
+  void settle() {
+    for (int i = 0; i < 40; ++i) {
+      pump();
+      std::this_thread::sleep_for(5ms);
+    }
+  }
+  std::vector<InputEvent> take() { return std::exchange(input, {}); }
+
+  std::shared_ptr<qv::QvpDialog> dialog(const std::string& title, int w, int h, double colour,
+                                        bool show = true) {
+    auto d = qv::New<qv::QvpDialog>(nullptr, nullptr, qv::Value::array({0, 0}),
+                                    qv::Value::array({w, h}));
+    d->title = title;
+    d->Create();
+    d->DrawingArea()->SetColorBG(colour);
+    if (show) d->Show();
+    return d;
+  }
 };
 
-// A compositor in a thread of the test, listening in a private runtime directory as
-// "qv-test-0" and announcing `globals`.
-class FakeCompositor {
- public:
-  explicit FakeCompositor(const std::vector<const wl_interface*>& globals) {
-    char dir[] = "/tmp/qv-wayland-XXXXXX";
-    dir_ = ::mkdtemp(dir);
-    runtime_.emplace("XDG_RUNTIME_DIR", dir_);
-    display_.emplace("WAYLAND_DISPLAY", "qv-test-0");
-    server_ = wl_display_create();
-    ok_ = server_ && wl_display_add_socket(server_, "qv-test-0") == 0;
-    for (const wl_interface* i : globals) wl_global_create(server_, i, 1, nullptr, bindNothing);
-    thread_ = std::thread([this] {
-      wl_event_loop* loop = wl_display_get_event_loop(server_);
-      while (!stop_) {
-        wl_event_loop_dispatch(loop, 20);
-        wl_display_flush_clients(server_);
-      }
-    });
-  }
-  ~FakeCompositor() {
-    stop_ = true;
-    thread_.join();
-    // A client whose hang-up the loop has not seen yet is still connected.
-    wl_display_destroy_clients(server_);
-    wl_display_destroy(server_);
-    std::error_code ec;
-    std::filesystem::remove_all(dir_, ec);
-  }
-  FakeCompositor(const FakeCompositor&) = delete;
-  FakeCompositor& operator=(const FakeCompositor&) = delete;
+// The back buffer's pixels of `w` as XRGB words, row by row.
+std::vector<uint32_t> pixelsOf(qv::Window& w) {
+  cairo_surface_t* s = qv::backBufferOf(w);
+  cairo_surface_flush(s);
+  const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
+  const int stride = cairo_image_surface_get_stride(s);
+  const auto* data = cairo_image_surface_get_data(s);
+  std::vector<uint32_t> out;
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x)
+      out.push_back(*reinterpret_cast<const uint32_t*>(data + y * stride + x * 4) & 0xffffff);
+  return out;
+}
 
-  bool ok() const { return ok_; }
+std::vector<uint32_t> withoutAlpha(std::vector<uint32_t> pixels) {
+  for (auto& p : pixels) p &= 0xffffff;
+  return pixels;
+}
 
- private:
-  std::string dir_;
-  std::optional<ScopedEnv> runtime_, display_;
-  wl_display* server_ = nullptr;
-  bool ok_ = false;
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+int buffersOf(FakeCompositor& c, int toplevel) {
+  auto t = c.toplevels();
+  return toplevel < static_cast<int>(t.size()) ? t[toplevel].buffers : 0;
+}
 
-const std::vector<const wl_interface*> kComplete = {&wl_compositor_interface, &wl_shm_interface,
-                                                    &kXdgWmBase, &wl_seat_interface};
+// ---- what a compositor must offer, and the choice of backend -------------------------------
 
-TEST(WaylandProbe, SaysWhatTheCompositorLacks) {
+TEST(WaylandBackend, SaysWhatTheCompositorLacks) {
   struct Case {
-    std::vector<const wl_interface*> globals;
+    std::function<void(FakeCompositor::Globals&)> without;
     std::string problem;
   };
-  const std::string name = "the Wayland compositor qv-test-0 offers ";
+  const std::string offers = "the Wayland compositor qv-test-0 offers ";
   const std::vector<Case> cases = {
-      {kComplete, ""},
-      {{&wl_compositor_interface, &wl_shm_interface, &kXdgWmBase},
-       name + "no seat (no keyboard or pointer)"},
-      {{&wl_compositor_interface, &kXdgWmBase},
-       name + "no shared memory (wl_shm), no seat (no keyboard or pointer)"},
-      {{&wl_compositor_interface, &wl_shm_interface, &wl_seat_interface},
-       name + "no xdg-shell (xdg_wm_base)"},
+      {[](auto&) {}, ""},
+      {[](auto& g) { g.seat = false; }, offers + "no seat (no keyboard or pointer)"},
+      {[](auto& g) { g.shm = g.seat = false; },
+       offers + "no shared memory (wl_shm), no seat (no keyboard or pointer)"},
+      {[](auto& g) { g.xdgShell = false; }, offers + "no xdg-shell (xdg_wm_base)"},
+      {[](auto& g) { g.compositor = false; }, offers + "no wl_compositor"},
   };
   for (const Case& c : cases) {
-    FakeCompositor compositor(c.globals);
+    FakeCompositor::Globals globals;
+    c.without(globals);
+    FakeCompositor compositor(globals);
     ASSERT_TRUE(compositor.ok());
-    EXPECT_EQ(qv::wayland::probeCompositor(), c.problem);
+    qv::WaylandBackend backend;
+    EXPECT_EQ(backend.ok(), c.problem.empty()) << c.problem;
+    EXPECT_EQ(backend.error(), c.problem);
+  }
+  FakeCompositor compositor;
+  ScopedEnv absent("WAYLAND_DISPLAY", "qv-absent");
+  qv::WaylandBackend backend;
+  EXPECT_FALSE(backend.ok());
+  EXPECT_EQ(backend.error().rfind("cannot connect to the Wayland compositor qv-absent: ", 0), 0u)
+      << backend.error();
+}
+
+// A compositor with a seat is taken also when DISPLAY is set; one without is said in one
+// line; a backend asked for by name that is not there gives no backend.
+TEST(WaylandBackend, ChoosesTheCompositorAsTheRulesSay) {
+  struct Case {
+    bool seat;
+    std::optional<std::string> display;
+    qv::BackendChoice choice;
+    std::string backend;  // the backend's name, or "" for none
+    std::string why;
+  };
+  const std::string noSeat =
+      "the Wayland compositor qv-test-0 offers no seat (no keyboard or pointer)";
+  const std::vector<Case> cases = {
+      {true, ":97", qv::BackendChoice::Any, "wayland", "wayland: qv-test-0"},
+      {true, std::nullopt, qv::BackendChoice::Any, "wayland", "wayland: qv-test-0"},
+      {false, std::nullopt, qv::BackendChoice::Any, "",
+       noSeat + ", and there is no X display (DISPLAY is not set)"},
+      {false, ":97", qv::BackendChoice::Wayland, "", noSeat},
+      {true, std::nullopt, qv::BackendChoice::X11, "",
+       "there is no X display (DISPLAY is not set)"},
+      {true, ":97", qv::BackendChoice::Headless, "headless", "headless: asked for"},
+  };
+  for (const Case& c : cases) {
+    FakeCompositor::Globals globals;
+    globals.seat = c.seat;
+    FakeCompositor compositor(globals);
+    ScopedEnv display("DISPLAY", c.display);
+    std::string why;
+    auto b = qv::makeBackend(c.choice, &why);
+    EXPECT_EQ(b ? b->name() : "", c.backend) << c.why;
+    EXPECT_EQ(why, c.why);
+  }
+  FakeCompositor compositor;
+  ScopedEnv noWayland("WAYLAND_DISPLAY", std::nullopt);
+  ScopedEnv noX("DISPLAY", std::nullopt);
+  std::string why;
+  auto b = qv::makeBackend(qv::BackendChoice::Any, &why);
+  ASSERT_TRUE(b);
+  EXPECT_EQ(b->name(), "headless");
+}
+
+// ---- windows and presenting ---------------------------------------------------------------
+
+// At scales 1 and 2: a toplevel with the title, the program's app id and a fixed size; a
+// buffer of the back buffer's pixels with the window's size as the viewport's destination,
+// holding exactly the back buffer's picture.
+TEST(WaylandBackend, ShowsTheWindowAsAToplevelWithItsPixels) {
+  for (int scale : {1, 2}) {
+    FakeCompositor compositor;
+    Client client(scale);
+    ASSERT_TRUE(client.backend->ok()) << client.backend->error();
+    auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+    ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+    const auto t = compositor.toplevels().at(0);
+    EXPECT_EQ(t.title, "Probe");
+    EXPECT_EQ(t.appId, program_invocation_short_name);
+    EXPECT_EQ(t.bufferW, 200 * scale);
+    EXPECT_EQ(t.bufferH, 100 * scale);
+    EXPECT_EQ(t.viewportW, 200);
+    EXPECT_EQ(t.viewportH, 100);
+    EXPECT_TRUE(t.acked);
+    EXPECT_EQ(withoutAlpha(t.pixels), pixelsOf(*d)) << "scale " << scale;
+    EXPECT_TRUE(client.pumpUntil([&] { return !client.backend->outputsOf(*d).empty(); }));
+    EXPECT_EQ(client.backend->outputsOf(*d), std::vector<std::string>{"FAKE-1"});
   }
 }
 
-TEST(WaylandProbe, SaysWhenNoCompositorListens) {
-  FakeCompositor compositor(kComplete);
-  ScopedEnv absent("WAYLAND_DISPLAY", "qv-absent");
-  const std::string problem = qv::wayland::probeCompositor();
-  EXPECT_EQ(problem.rfind("cannot connect to the Wayland compositor qv-absent: ", 0), 0u)
-      << problem;
+// A change of part of the window damages that part only, and the compositor's copy follows.
+TEST(WaylandBackend, DamagesOnlyWhatChanged) {
+  FakeCompositor compositor;
+  Client client(2);
+  auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+  auto field = qv::New<qv::QvpStatic>(d->DrawingArea(), nullptr, qv::Value::array({10, 20}),
+                                      qv::Value::array({30, 15}));
+  field->Create();
+  field->SetColorBG(rgb(0, 0, 255));
+  ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+  client.settle();  // focus rings, late repaints
+  const int before = buffersOf(compositor, 0);
+  field->SetColorBG(rgb(0, 255, 0));
+  ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > before; }));
+  const auto t = compositor.toplevels().at(0);
+  // The field lies at x 10..39 and rows 100 - 35 .. 100 - 21 from the top: doubled.
+  const qv::DeviceRect field2{20, 2 * (100 - 35), 60, 30};
+  ASSERT_FALSE(t.damage.empty());
+  for (const qv::DeviceRect& r : t.damage)
+    EXPECT_EQ(qv::intersect(r, field2), r) << r.x << "," << r.y;
+  EXPECT_EQ(withoutAlpha(t.pixels), pixelsOf(*d));
 }
 
-// Without an X display to turn to, a compositor without a seat leaves no backend, and the
-// reason is one line; SDL is never started on it.
-TEST(WaylandProbe, NoSeatAndNoXDisplayGiveNoBackendAndOneLine) {
-  FakeCompositor compositor({&wl_compositor_interface, &wl_shm_interface, &kXdgWmBase});
-  ScopedEnv noX("DISPLAY", std::nullopt);
-  ScopedEnv anyDriver("SDL_VIDEODRIVER", std::nullopt);
-  std::string why;
-  auto backend = qv::makeDefaultBackend(false, &why);
-  EXPECT_EQ(backend, nullptr);
-  EXPECT_EQ(why,
-            "the Wayland compositor qv-test-0 offers no seat (no keyboard or pointer), and "
-            "there is no X display (DISPLAY is not set)");
-  EXPECT_EQ(why.find('\n'), std::string::npos);
+// While the compositor has not answered the last frame callback, changes gather and the
+// loop goes on; the answer brings the latest picture.
+TEST(WaylandBackend, PacesFramesOnFrameCallbacksWithoutWaiting) {
+  FakeCompositor compositor;
+  Client client;
+  auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+  ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+  client.settle();
+  compositor.holdFrames(true);
+  const int before = buffersOf(compositor, 0);
+  d->DrawingArea()->SetColorBG(rgb(0, 255, 0));
+  ASSERT_TRUE(client.pumpUntil([&] { return compositor.framesWaiting() == 1; }));
+  d->DrawingArea()->SetColorBG(rgb(0, 0, 255));
+  const auto start = std::chrono::steady_clock::now();
+  for (int i = 0; i < 20; ++i) client.pump();
+  EXPECT_LT(std::chrono::steady_clock::now() - start, 500ms) << "the loop waited";
+  EXPECT_EQ(buffersOf(compositor, 0), before + 1);
+  compositor.holdFrames(false);
+  ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) == before + 2; }));
+  EXPECT_EQ(withoutAlpha(compositor.toplevels().at(0).pixels), pixelsOf(*d));
+}
+
+TEST(WaylandBackend, MakesABoxTheChildOfItsOwner) {
+  FakeCompositor compositor;
+  Client client;
+  auto owner = client.dialog("Owner", 200, 100, rgb(255, 0, 0));
+  auto box = client.dialog("Box", 100, 50, rgb(240, 240, 240), false);
+  client.backend->setModalFor(*box, *owner);
+  box->Show();
+  ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 1) > 0; }));
+  const auto t = compositor.toplevels();
+  EXPECT_EQ(t.at(0).parent, -1);
+  EXPECT_EQ(t.at(1).parent, 0);
+  EXPECT_EQ(t.at(1).title, "Box");
+}
+
+// ---- input --------------------------------------------------------------------------------
+
+TEST(WaylandBackend, TakesThePointer) {
+  FakeCompositor compositor;
+  Client client;
+  auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+  ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+  client.take();
+  compositor.pointerEnter(0, 10.5, 20.75);
+  compositor.pointerMotion(30.2, 40.9);
+  compositor.pointerButton(BTN_LEFT, true);
+  ASSERT_TRUE(client.pumpUntil([&] { return client.input.size() >= 3; }));
+  EXPECT_TRUE(client.backend->captureMouse(*d, true)) << "held by the button";
+  compositor.pointerMotion(-5, 250);  // outside, still held
+  compositor.pointerButton(BTN_LEFT, false);
+  compositor.pointerButton(BTN_RIGHT, true);
+  compositor.pointerLeave();
+  ASSERT_TRUE(client.pumpUntil([&] { return client.input.size() >= 7; }));
+  EXPECT_FALSE(client.backend->captureMouse(*d, true)) << "nothing holds it";
+  struct Expected {
+    K kind;
+    int x, y, button;
+  };
+  const std::vector<Expected> expected = {
+      {K::Motion, 10, 20, 1},  {K::Motion, 30, 40, 1},    {K::ButtonDown, 30, 40, 1},
+      {K::Motion, -5, 250, 1}, {K::ButtonUp, -5, 250, 1}, {K::ButtonDown, -5, 250, 3},
+      {K::Leave, -5, 250, 1},
+  };
+  const auto got = client.take();
+  ASSERT_EQ(got.size(), expected.size());
+  for (std::size_t i = 0; i < got.size(); ++i) {
+    EXPECT_EQ(got[i].kind, expected[i].kind) << i;
+    EXPECT_EQ(got[i].window, d.get()) << i;
+    EXPECT_EQ(got[i].x, expected[i].x) << i;
+    EXPECT_EQ(got[i].y, expected[i].y) << i;
+    EXPECT_EQ(got[i].button, expected[i].button) << i;
+  }
+  // Leaving from inside (another window over it): the column left of it stands for outside.
+  compositor.pointerEnter(0, 50, 50);
+  compositor.pointerLeave();
+  ASSERT_TRUE(client.pumpUntil([&] { return client.input.size() >= 2; }));
+  EXPECT_EQ(client.input.at(1).kind, K::Leave);
+  EXPECT_EQ(client.input.at(1).x, -1);
+}
+
+TEST(WaylandBackend, ReadsKeysThroughTheCompositorsKeymap) {
+  FakeCompositor compositor;
+  Client client;
+  auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+  ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+  compositor.repeatInfo(0, 0);
+  compositor.keyboardEnter(0);
+  ASSERT_TRUE(client.pumpUntil([&] {
+    for (auto& e : client.input)
+      if (e.kind == K::FocusGained) return true;
+    return false;
+  }));
+  client.take();
+  struct Case {
+    uint32_t key;
+    bool shift;
+    int code;
+  };
+  const std::vector<Case> cases = {
+      {KEY_TAB, false, qv::key::kTab},
+      {KEY_TAB, true, qv::key::kLeft},
+      {KEY_ENTER, false, qv::key::kEnter},
+      {KEY_KPENTER, false, qv::key::kEnter},
+      {KEY_ESC, false, qv::key::kEscape},
+      {KEY_SPACE, false, qv::key::kSpace},
+      {KEY_LEFT, false, qv::key::kLeft},
+      {KEY_RIGHT, false, qv::key::kRight},
+      {KEY_UP, false, qv::key::kUp},
+      {KEY_DOWN, false, qv::key::kDown},
+      {KEY_A, false, 'a'},
+      {KEY_A, true, 'a'},
+  };
+  for (const Case& c : cases) {
+    compositor.modifiers(c.shift ? 1 : 0);  // Shift is the first modifier of the keymap
+    compositor.key(c.key, true);
+    compositor.key(c.key, false);
+    ASSERT_TRUE(client.pumpUntil([&] { return client.input.size() >= 2; })) << c.key;
+    const auto got = client.take();
+    EXPECT_EQ(got[0].kind, K::Key) << c.key;
+    EXPECT_EQ(got[0].key, c.code) << c.key;
+    EXPECT_FALSE(got[0].repeat) << c.key;
+    EXPECT_EQ(got[0].window, d.get());
+    EXPECT_EQ(got[1].kind, K::KeyUp) << c.key;
+  }
+  compositor.modifiers(0);
+  compositor.keyboardLeave();
+  ASSERT_TRUE(client.pumpUntil([&] { return !client.input.empty(); }));
+  EXPECT_EQ(client.input.at(0).kind, K::FocusLost);
+}
+
+// Repeat is the client's: at the compositor's rate after its delay, each flagged as a
+// repeat; it stops when the key is let go or the window loses the keyboard. A key held down
+// when the window got the keyboard is no fresh press.
+TEST(WaylandBackend, RepeatsAHeldKeyFlaggedAsRepeats) {
+  FakeCompositor compositor;
+  Client client;
+  auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+  ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+  compositor.repeatInfo(100, 40);
+  compositor.keyboardEnter(0, {KEY_SPACE});
+  compositor.key(KEY_TAB, true);
+  ASSERT_TRUE(client.pumpUntil([&] { return client.input.size() >= 5; }));
+  compositor.key(KEY_TAB, false);
+  client.settle();
+  const auto got = client.take();
+  ASSERT_GE(got.size(), 5u);
+  EXPECT_EQ(got[0].kind, K::FocusGained);
+  EXPECT_EQ(got[1].kind, K::Key);
+  EXPECT_FALSE(got[1].repeat);
+  for (std::size_t i = 2; i + 1 < got.size(); ++i) {
+    EXPECT_EQ(got[i].kind, K::Key) << i;
+    EXPECT_EQ(got[i].key, qv::key::kTab) << i;
+    EXPECT_TRUE(got[i].repeat) << i;
+  }
+  EXPECT_EQ(got.back().kind, K::KeyUp);
+  // Space was down when the window got the keyboard: pressed again, it is a repeat.
+  compositor.repeatInfo(0, 0);
+  compositor.key(KEY_SPACE, true);
+  ASSERT_TRUE(client.pumpUntil([&] { return !client.input.empty(); }));
+  EXPECT_TRUE(client.input.at(0).repeat);
+}
+
+// The loop's wait ends for the compositor's input, for an end asked for (a signal) and for
+// work handed to the loop, each from another thread.
+TEST(WaylandBackend, WaitEndsForInputAnEndAndLoopWork) {
+  FakeCompositor compositor;
+  Client client;
+  auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+  ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+  compositor.keyboardEnter(0);
+  client.pumpUntil([&] { return !client.input.empty(); });
+  client.take();
+  const int wake = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
+  qv::setLoopWork([] {}, wake);
+  const std::vector<std::function<void()>> wakers = {
+      [&] { compositor.key(KEY_TAB, true); },
+      [] { qv::requestEnd(qv::EndRequest::Signal); },
+      [&] {
+        const uint64_t one = 1;
+        [[maybe_unused]] ssize_t n = write(wake, &one, sizeof one);
+      },
+  };
+  for (std::size_t i = 0; i < wakers.size(); ++i) {
+    std::thread later([&] {
+      std::this_thread::sleep_for(50ms);
+      wakers[i]();
+    });
+    const bool more =
+        client.backend->pumpInput(true, [&](const InputEvent& e) { client.input.push_back(e); });
+    later.join();
+    EXPECT_TRUE(more) << i;
+  }
+  EXPECT_EQ(client.input.size(), 1u);
+  qv::setLoopWork({}, -1);
+  close(wake);
+}
+
+// ---- a compositor that misbehaves ----------------------------------------------------------
+
+// The compositor ends the connection (a protocol error) or ends itself: one line, the
+// program is asked to end as after a lost display, and nothing touches the connection again.
+TEST(WaylandFaults, ALostConnectionIsOneLineAndAnEnd) {
+  struct Case {
+    std::function<void(FakeCompositor&)> fault;
+    std::string why;  // a pattern
+  };
+  const std::vector<Case> cases = {
+      {[](FakeCompositor& c) { c.protocolError(); },
+       "protocol error 0 on wl_surface@[0-9]+: a fault of the test"},
+      {[](FakeCompositor& c) { c.stop(); }, "(Broken pipe|Connection reset by peer)"},
+  };
+  for (const Case& c : cases) {
+    FakeCompositor compositor;
+    Client client;
+    auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+    ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+    testing::internal::CaptureStderr();
+    c.fault(compositor);
+    const bool more = client.backend->pumpInput(true, [](const InputEvent&) {});
+    d->DrawingArea()->SetColorBG(rgb(0, 0, 255));
+    client.pump();
+    d->Destroy();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(more);
+    EXPECT_TRUE(client.backend->lost());
+    EXPECT_EQ(qv::endRequested(), qv::EndRequest::DisplayLost);
+    EXPECT_TRUE(std::regex_match(said, std::regex("Lost the connection to the Wayland compositor "
+                                                  "qv-test-0 \\(" +
+                                                  c.why +
+                                                  "\\); the program "
+                                                  "ends\n")))
+        << said;
+  }
+}
+
+// The output the window is on goes away: the window stays and is shown on as before.
+TEST(WaylandFaults, AnOutputRemovedUnderTheWindow) {
+  FakeCompositor compositor;
+  Client client;
+  auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+  ASSERT_TRUE(client.pumpUntil([&] { return !client.backend->outputsOf(*d).empty(); }));
+  testing::internal::CaptureStderr();
+  compositor.removeOutput();
+  ASSERT_TRUE(client.pumpUntil([&] { return client.backend->outputsOf(*d).empty(); }));
+  const int before = buffersOf(compositor, 0);
+  d->DrawingArea()->SetColorBG(rgb(0, 255, 0));
+  ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > before; }));
+  EXPECT_EQ(withoutAlpha(compositor.toplevels().at(0).pixels), pixelsOf(*d));
+  compositor.addOutput(2);
+  client.settle();
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  EXPECT_FALSE(client.backend->lost());
+}
+
+// The seat loses its pointer and keyboard (the window hears that the pointer left and the
+// keyboard went) and gains them again later, working as before.
+TEST(WaylandFaults, ASeatLosingAndRegainingItsDevices) {
+  FakeCompositor compositor;
+  Client client;
+  auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+  ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+  compositor.pointerEnter(0, 10, 10);
+  compositor.keyboardEnter(0);
+  ASSERT_TRUE(client.pumpUntil([&] { return client.input.size() >= 2; }));
+  client.take();
+  compositor.capabilities(0);
+  ASSERT_TRUE(client.pumpUntil([&] { return client.input.size() >= 2; }));
+  auto got = client.take();
+  EXPECT_EQ(got.at(0).kind, K::Leave);
+  EXPECT_EQ(got.at(1).kind, K::FocusLost);
+  compositor.capabilities(WL_SEAT_CAPABILITY_POINTER | WL_SEAT_CAPABILITY_KEYBOARD);
+  client.settle();
+  compositor.pointerEnter(0, 20, 30);
+  compositor.pointerButton(BTN_LEFT, true);
+  compositor.keyboardEnter(0);
+  compositor.key(KEY_ESC, true);
+  ASSERT_TRUE(client.pumpUntil([&] { return client.input.size() >= 4; }));
+  got = client.take();
+  EXPECT_EQ(got.at(1).kind, K::ButtonDown);
+  EXPECT_EQ(got.at(1).x, 20);
+  EXPECT_EQ(got.at(3).kind, K::Key);
+  EXPECT_EQ(got.at(3).key, qv::key::kEscape);
+}
+
+// A configure of no size (the client chooses) or of one no buffer could have: the window
+// acknowledges it and keeps its own size.
+TEST(WaylandFaults, ConfiguresOfNoSizeOrAnAbsurdOne) {
+  for (auto size : {std::pair{0, 0}, std::pair{100000, 100000}, std::pair{-5, 7}}) {
+    FakeCompositor compositor;
+    Client client;
+    auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+    ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+    testing::internal::CaptureStderr();
+    compositor.configure(0, size.first, size.second);
+    ASSERT_TRUE(client.pumpUntil([&] { return compositor.toplevels().at(0).acked; }));
+    const int before = buffersOf(compositor, 0);
+    d->DrawingArea()->SetColorBG(rgb(0, 0, 255));
+    ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > before; }));
+    const auto t = compositor.toplevels().at(0);
+    EXPECT_EQ(t.bufferW, 200) << size.first;
+    EXPECT_EQ(t.bufferH, 100) << size.first;
+    EXPECT_EQ(withoutAlpha(t.pixels), pixelsOf(*d));
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+}
+
+// A keymap that cannot be read is said in one line; the keys then follow the default layout.
+TEST(WaylandFaults, AKeymapThatCannotBeRead) {
+  const std::string keymap = FakeCompositor::defaultKeymap();
+  ASSERT_FALSE(keymap.empty());
+  struct Case {
+    uint32_t format;
+    std::optional<std::string> text;
+    uint32_t size;
+    std::string why;
+  };
+  const std::vector<Case> cases = {
+      {WL_KEYBOARD_KEYMAP_FORMAT_NO_KEYMAP, keymap, 0,
+       "it is in no format xkbcommon reads (format 0)"},
+      // Mapped past the file's end, reading it would end the program.
+      {WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, keymap, 1 << 20,
+       "its size (1048576 bytes) is not the file's"},
+      {WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, std::string("xkb_keymap { nonsense"), 0,
+       "xkbcommon cannot compile it"},
+      {WL_KEYBOARD_KEYMAP_FORMAT_XKB_V1, std::nullopt, 4096,
+       "its size (4096 bytes) is not the file's"},
+  };
+  for (const Case& c : cases) {
+    FakeCompositor compositor;
+    Client client;
+    auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+    ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+    testing::internal::CaptureStderr();
+    compositor.keymap(c.format, c.text, c.size);
+    compositor.keyboardEnter(0);
+    compositor.key(KEY_TAB, true);
+    const bool keyCame = client.pumpUntil([&] {
+      for (auto& e : client.input)
+        if (e.kind == K::Key) return true;
+      return false;
+    });
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(keyCame) << c.why;
+    EXPECT_EQ(
+        said.rfind("The keymap of the Wayland compositor qv-test-0 cannot be read (" + c.why, 0),
+        0u)
+        << said;
+    const std::string end = "); the keys follow the default layout\n";
+    EXPECT_TRUE(said.size() > end.size() &&
+                said.compare(said.size() - end.size(), end.size(), end) == 0)
+        << said;
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), 1) << said;
+    for (auto& e : client.input)
+      if (e.kind == K::Key) {
+        EXPECT_EQ(e.key, qv::key::kTab);
+      }
+  }
 }
 
 }  // namespace

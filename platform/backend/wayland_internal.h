@@ -1,0 +1,196 @@
+// The Wayland backend's protocol objects: one struct for each object that carries state
+// (the connection, an output, the seat, a window and its buffers), each owned by the
+// connection. Their listeners sit beside them in the file named for their job.
+// Internal header, included only from: platform/backend/
+#pragma once
+
+#include <cairo.h>
+#include <wayland-client.h>
+
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/draw/geometry.h"
+#include "platform/gui/backend.h"
+
+struct libdecor;
+struct libdecor_frame;
+struct wl_cursor_theme;
+struct wp_fractional_scale_manager_v1;
+struct wp_fractional_scale_v1;
+struct wp_viewport;
+struct wp_viewporter;
+struct xkb_context;
+struct xkb_keymap;
+struct xkb_state;
+
+namespace qv::wayland {
+
+struct Connection;
+struct WindowState;
+
+// ---- outputs (wayland_output.cpp) ------------------------------------------------------
+
+struct Output {
+  Connection* conn = nullptr;
+  uint32_t globalName = 0;
+  wl_output* output = nullptr;
+  std::string name;  // wl_output's name (version 4), else "output N"
+  int scale = 1;     // the integer scale as last completed ("done")
+  int pendingScale = 1;
+  int modeWidth = 0, modeHeight = 0;  // the current mode, in device pixels
+};
+
+// Binds the output with registry name `id`.
+void addOutput(Connection& c, uint32_t id, uint32_t version);
+// Forgets the output (the windows on it too); false when `id` is no output's.
+bool removeOutput(Connection& c, uint32_t id);
+void destroyOutput(Output& o);
+Output* outputOf(Connection& c, wl_output* o);
+// The scale the outputs ask for: the largest integer scale among them (1 without any).
+int outputsScale(const Connection& c);
+
+// ---- the seat (wayland_seat.cpp) ----------------------------------------------------------
+
+struct Seat {
+  Connection* conn = nullptr;
+  uint32_t globalName = 0;
+  wl_seat* seat = nullptr;
+  uint32_t capabilities = 0;
+
+  // The pointer: the window it is over (null: none of ours, or a decoration), where, and
+  // the buttons held there (the compositor's implicit grab keeps them on that window).
+  wl_pointer* pointer = nullptr;
+  WindowState* pointerFocus = nullptr;
+  uint32_t enterSerial = 0;
+  double pointerX = 0, pointerY = 0;  // surface coordinates (logical pixels)
+  int buttonsDown = 0;
+  wl_surface* cursorSurface = nullptr;
+  wl_cursor_theme* cursorTheme = nullptr;
+  int cursorScale = 0;  // the scale the theme was loaded at
+
+  // The keyboard: xkbcommon's keymap and state from the compositor's keymap, the window
+  // with the focus, the keys held down, and the repeat timer (a timerfd the loop waits on).
+  wl_keyboard* keyboard = nullptr;
+  xkb_context* xkb = nullptr;
+  xkb_keymap* keymap = nullptr;
+  xkb_state* state = nullptr;
+  std::string xkbError;  // xkbcommon's first complaint about the keymap being read
+  WindowState* keyFocus = nullptr;
+  std::set<uint32_t> held;
+  int repeatRate = 25;    // per second; 0: keys do not repeat
+  int repeatDelay = 600;  // ms
+  int repeatFd = -1;
+  uint32_t repeatKey = 0;  // evdev code of the repeating key; 0: none
+  int repeatCode = 0;      // the key code it repeats (boxes.h)
+};
+
+void addSeat(Connection& c, uint32_t id, uint32_t version);
+// Lets the seat's pointer and keyboard go and destroys it (on removal or at the end).
+void destroySeat(Seat& s);
+// The window `w` is going: the seat forgets it.
+void forgetWindow(Seat& s, WindowState& w);
+// Queues the key repeats that came due on the repeat timer.
+void takeRepeats(Seat& s);
+
+// ---- windows and presenting (wayland_window.cpp) -----------------------------------------
+
+// One shared-memory buffer of a window: its pixels mapped here, whether the compositor
+// holds it, and which parts of it are older than the picture shown last.
+struct ShmBuffer {
+  WindowState* owner = nullptr;
+  wl_buffer* buffer = nullptr;
+  void* data = nullptr;
+  std::size_t size = 0;
+  int width = 0, height = 0, stride = 0;
+  bool busy = false;
+  bool whole = true;  // every pixel is stale (a new buffer)
+  std::vector<DeviceRect> stale;
+  ~ShmBuffer();
+};
+
+struct WindowState {
+  Connection* conn = nullptr;
+  Window* top = nullptr;
+  std::string title;
+  int width = 1, height = 1;  // logical pixels
+  bool closeCommand = true;
+  WindowState* owner = nullptr;  // a box: the window it is the child of
+
+  // While shown: the surface, its frame (xdg toplevel and decorations), viewport and
+  // fractional scale, and whether the first configure came (nothing is committed before).
+  wl_surface* surface = nullptr;
+  libdecor_frame* frame = nullptr;
+  wp_viewport* viewport = nullptr;
+  wp_fractional_scale_v1* fractional = nullptr;
+  bool configured = false;
+  std::vector<Output*> outputs;  // the outputs the surface is on
+  int preferred120 = 0;          // the compositor's preferred scale, in 120ths (0: none)
+
+  // Presenting: the picture (the back buffer, a reference), what of it the compositor has
+  // not been given yet (buffer pixels), the pending frame callback (no commit with a new
+  // buffer until it is done), and what the surface was last told of its size.
+  cairo_surface_t* picture = nullptr;
+  std::vector<DeviceRect> pending;
+  wl_callback* frameCallback = nullptr;
+  std::vector<std::unique_ptr<ShmBuffer>> buffers;
+  int shownWidth = 0, shownHeight = 0, shownBufferScale = 0;
+  int framesShown = 0;
+  bool presentFailed = false;  // said once until presenting works again
+
+  bool shown() const { return surface != nullptr; }
+};
+
+// Gives the compositor what of the picture it lacks, when the surface may take a new
+// buffer (configured, no frame callback pending) and a free buffer is there; otherwise it
+// waits for the frame callback or a buffer's release, which call it again. True when it
+// committed.
+bool showPending(WindowState& w);
+// The surface's outputs changed (entered, left, removed) or their scale did.
+void outputsChanged(WindowState& w);
+// Gives back the buffers the compositor does not hold, once the windows have been at rest
+// for a while (the idle timer): at rest a window keeps only the buffer it shows.
+void releaseIdleBuffers(Connection& c);
+
+// ---- the connection (wayland_connection.cpp) ---------------------------------------------
+
+struct Connection {
+  std::string name;  // the compositor's, for messages
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  wl_compositor* compositor = nullptr;
+  wl_shm* shm = nullptr;
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+  bool wmBase = false;  // xdg_wm_base is offered (libdecor binds it)
+  libdecor* decor = nullptr;
+  std::vector<std::unique_ptr<Output>> outputs;
+  std::unique_ptr<Seat> seat;
+  std::vector<std::unique_ptr<WindowState>> windows;
+  int scale = 1;
+  std::string appId;
+
+  // Input for the window layer, queued by the listeners while events are dispatched.
+  std::deque<InputEvent> events;
+  bool lost = false;
+  // A timerfd the loop waits on, set anew by every frame shown: when it fires, the windows
+  // are at rest.
+  int idleFd = -1;
+
+  WindowState* windowOf(wl_surface* s) const;
+  WindowState* windowOf(const Window& top) const;
+  // After a failed call on the connection: when the connection has failed, says so in one
+  // line, asks the program to end and returns true.
+  bool checkLost();
+  // Sends what is buffered; a failure other than a full socket is checked for a loss.
+  void flush();
+};
+
+// What went wrong on a connection that failed, in words.
+std::string failureOf(wl_display* d);
+
+}  // namespace qv::wayland
