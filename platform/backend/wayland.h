@@ -66,6 +66,9 @@ class WaylandBackend : public Backend {
   std::vector<std::string> outputsOf(const Window& top) const;
   int preferredScaleOf(const Window& top) const;
   int framesShown(const Window& top) const;
+  // True when a frame for the window would go to the compositor at once: it is shown and
+  // configured, and the compositor has answered the last frame's callback (benchmarks).
+  bool readyToShow(const Window& top) const;
   // True once the connection failed (the compositor ended, or ended it after a protocol
   // error); the line that says so was written then.
   bool lost() const;

@@ -173,11 +173,13 @@ WaylandBackend::WaylandBackend(int scale) : c_(std::make_unique<Connection>()) {
   }
   c.registry = wl_display_get_registry(c.display);
   wl_registry_add_listener(c.registry, &wayland::kRegistryListener, &c);
-  // The first round trip announces the globals; the second brings what the bound ones say
-  // at once (the outputs' scale and size, the seat's capabilities and keymap).
-  if (wl_display_roundtrip(c.display) < 0 || wl_display_roundtrip(c.display) < 0) {
+  auto noAnswer = [&] {
     error_ =
         "the Wayland compositor " + c.name + " does not answer: " + wayland::failureOf(c.display);
+  };
+  // The first round trip announces the globals.
+  if (wl_display_roundtrip(c.display) < 0) {
+    noAnswer();
     return;
   }
   std::vector<std::string> missing;
@@ -195,10 +197,10 @@ WaylandBackend::WaylandBackend(int scale) : c_(std::make_unique<Connection>()) {
     error_ = "libdecor cannot start on the Wayland compositor " + c.name;
     return;
   }
-  // libdecor binds its own globals: ready before the first window.
+  // The second brings what the bound globals say at once (the outputs' scale and size, the
+  // seat's capabilities and keymap) and libdecor's own globals.
   if (wl_display_roundtrip(c.display) < 0) {
-    error_ =
-        "the Wayland compositor " + c.name + " does not answer: " + wayland::failureOf(c.display);
+    noAnswer();
     return;
   }
   c.appId = program_invocation_short_name;

@@ -7,6 +7,7 @@
 #include <cairo.h>
 #include <wayland-client.h>
 
+#include <chrono>
 #include <cstdint>
 #include <deque>
 #include <memory>
@@ -177,9 +178,11 @@ struct Connection {
   // Input for the window layer, queued by the listeners while events are dispatched.
   std::deque<InputEvent> events;
   bool lost = false;
-  // A timerfd the loop waits on, set anew by every frame shown: when it fires, the windows
-  // are at rest.
+  // A timerfd the loop waits on: when it fires a while after the last frame shown, the
+  // windows are at rest.
   int idleFd = -1;
+  bool idleArmed = false;
+  std::chrono::steady_clock::time_point lastFrame;
 
   WindowState* windowOf(wl_surface* s) const;
   WindowState* windowOf(const Window& top) const;

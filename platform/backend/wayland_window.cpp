@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -50,6 +51,16 @@ void addRect(std::vector<DeviceRect>& rects, const DeviceRect& r) {
 DeviceRect bufferBounds(cairo_surface_t* picture) {
   return DeviceRect{0, 0, cairo_image_surface_get_width(picture),
                     cairo_image_surface_get_height(picture)};
+}
+
+// The idle timer fires once, `after` from now; frames shown meanwhile only note their time
+// (a system call a frame would cost more than the check when it fires).
+void armIdleTimer(Connection& c, std::chrono::nanoseconds after) {
+  if (c.idleFd < 0) return;
+  itimerspec t{};
+  t.it_value.tv_sec = static_cast<time_t>(after.count() / 1000000000);
+  t.it_value.tv_nsec = static_cast<long>(std::max<int64_t>(1, after.count() % 1000000000));
+  c.idleArmed = timerfd_settime(c.idleFd, 0, &t, nullptr) == 0;
 }
 
 void sayPresentFailed(WindowState& w, const std::string& why) {
@@ -337,12 +348,8 @@ bool showPending(WindowState& w) {
   wl_surface_commit(w.surface);
   b->busy = true;
   ++w.framesShown;
-  if (w.conn->idleFd >= 0) {
-    itimerspec rest{};
-    rest.it_value.tv_sec = kRestMs / 1000;
-    rest.it_value.tv_nsec = kRestMs % 1000 * 1000000L;
-    timerfd_settime(w.conn->idleFd, 0, &rest, nullptr);
-  }
+  w.conn->lastFrame = std::chrono::steady_clock::now();
+  if (!w.conn->idleArmed) armIdleTimer(*w.conn, std::chrono::milliseconds(kRestMs));
   w.conn->flush();
   return true;
 }
@@ -352,6 +359,14 @@ void outputsChanged(WindowState&) {}
 void releaseIdleBuffers(Connection& c) {
   uint64_t fired = 0;
   if (c.idleFd < 0 || read(c.idleFd, &fired, sizeof fired) != sizeof fired || fired == 0) return;
+  c.idleArmed = false;
+  // Frames shown since it was set push the moment of rest on.
+  const auto atRest = c.lastFrame + std::chrono::milliseconds(kRestMs);
+  const auto now = std::chrono::steady_clock::now();
+  if (atRest > now) {
+    armIdleTimer(c, std::chrono::duration_cast<std::chrono::nanoseconds>(atRest - now));
+    return;
+  }
   // The next frame takes a new buffer and copies the whole picture into it.
   for (auto& w : c.windows)
     w->buffers.erase(std::remove_if(w->buffers.begin(), w->buffers.end(),
@@ -477,6 +492,11 @@ void WaylandBackend::present(Window& top, cairo_surface_t* backBuffer,
     wayland::addRect(w->pending, intersect(DeviceRect{x0, y0, x1 - x0, y1 - y0}, bounds));
   }
   wayland::showPending(*w);
+}
+
+bool WaylandBackend::readyToShow(const Window& top) const {
+  const WindowState* w = c_->windowOf(top);
+  return w && w->shown() && w->configured && !w->frameCallback && !c_->lost;
 }
 
 int WaylandBackend::framesShown(const Window& top) const {
