@@ -1,7 +1,6 @@
 // Where the scale comes from and what it changes below the controls: the X resources'
-// Xft.dpi, screen positions divided back to logical pixels, the SDL backend's window and
-// input at scale 2 (on SDL's offscreen driver), and a message box drawn at scale 2 and
-// answered by a click at its logical position.
+// Xft.dpi, the SDL backend's window and input at scale 2 (on SDL's offscreen driver), and
+// a message box drawn at scale 2 and answered by a click at its logical position.
 #include <SDL.h>
 
 #include <cstdlib>
@@ -14,29 +13,29 @@
 namespace qv::testing {
 namespace {
 
-TEST(DesktopScale, XftDpiOf144OrMoreAsksForScale2) {
+TEST(DesktopScale, XftDpiOver96IsTheScale) {
   const struct {
     const char* resources;
-    int scale;
+    double scale;
   } cases[] = {
       {"Xft.dpi:\t192\n", 2},
-      {"Xft.dpi:\t144\n", 2},
-      {"Xft.dpi:\t143.9\n", 1},
+      {"Xft.dpi:\t168\n", 1.75},
+      {"Xft.dpi:\t144\n", 1.5},
+      {"Xft.dpi:\t120\n", 1.25},
+      {"Xft.dpi:\t110\n", 1.15},  // kept in 120ths: 137.5 of them, rounded
       {"Xft.dpi:\t96\n", 1},
+      {"Xft.dpi:\t72\n", 1},   // never below 1
+      {"Xft.dpi:\t480\n", 4},  // nor above 4
       {"*customization:\t-color\nXft.antialias:\t1\nXft.dpi:\t192\nXft.hinting:\t1\n", 2},
       {"  Xft.dpi : 192", 2},
       {"Xft.dpi:\t192\nXft.dpi:\t96\n", 1},  // the last setting wins
       {"Xft.dpix:\t192\n", 1},
       {"Xft.dpi:\tlarge\n", 1},
+      {"Xft.dpi:\t0\n", 1},
+      {"Xft.dpi:\t-144\n", 1},
       {"", 1},
   };
   for (const auto& c : cases) EXPECT_EQ(scaleFromXResources(c.resources), c.scale) << c.resources;
-}
-
-TEST(DesktopScale, ScreenPositionsAreDividedBackToTheLogicalPixelTheyLieIn) {
-  const int cases[][3] = {{0, 2, 0},   {1, 2, 0},   {2, 2, 1},   {1599, 2, 799}, {-1, 2, -1},
-                          {-2, 2, -1}, {-3, 2, -2}, {-5, 1, -5}, {7, 1, 7}};
-  for (const auto& c : cases) EXPECT_EQ(toLogical(c[0], c[1]), c[2]) << c[0] << " / " << c[1];
 }
 
 class SdlScaleTest : public ::testing::Test {
