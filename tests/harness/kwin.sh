@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # KWin (Wayland) for a test: started headless on a virtual output, alone in folders of its
 # own, with a private session bus, and stopped without leaving a process behind. Source it
 # from a bash script (set -euo pipefail); KWIN_TOOL must name the built kwin_tool.
@@ -9,6 +10,7 @@
 #                                     private bus's address, not exported: the caller decides
 #                                     who sees it) and KWIN_DIR (its log is $KWIN_DIR/kwin.log)
 #   kwin_tool ARGS...                 kwin_tool on this compositor and its bus
+#   kwin_kill                         kills the compositor at once (SIGKILL), as a crash ends it
 #   kwin_stop                         ends the compositor, its bus and the seat's devices; an
 #                                     EXIT trap set by kwin_start runs it too
 #
@@ -20,24 +22,28 @@ kwin_fail() {
   exit 1
 }
 
-# Waits up to SECONDS for the shell command COND to succeed; fails with WHAT when it does not
-# or when KWin ends meanwhile.
+# The end of KWin's log, on one line.
+kwin_log_tail() { tail -n 5 "$KWIN_DIR/kwin.log" 2>/dev/null | tr '\n' ' '; }
+
+# Waits up to SECONDS for the shell command COND to succeed; fails naming WHAT when it does
+# not, or when KWin ends meanwhile.
 kwin_wait_for() {
   local seconds=$1 what=$2 cond=$3 i
   for i in $(seq 1 $((seconds * 10))); do
     eval "$cond" && return 0
-    kill -0 "$KWIN_PID" 2>/dev/null ||
-      kwin_fail "KWin ended before $what: $(tail -n 5 "$KWIN_DIR/kwin.log" 2>/dev/null | tr '\n' ' ')"
+    kill -0 "$KWIN_PID" 2>/dev/null || kwin_fail "KWin ended before $what came up: $(kwin_log_tail)"
     sleep 0.1
   done
-  kwin_fail "$what within $seconds s (KWin's log: $(tail -n 5 "$KWIN_DIR/kwin.log" 2>/dev/null | tr '\n' ' '))"
+  kwin_fail "KWin: $what did not come up within $seconds s (its log: $(kwin_log_tail))"
 }
 
 kwin_start() {
   local scale=${1:?usage: kwin_start SCALE [WIDTH HEIGHT]} width=${2:-1280} height=${3:-800}
   local binary socket=wayland-kwin
-  [ -x "${KWIN_TOOL:-}" ] || kwin_fail "KWIN_TOOL does not name the built kwin_tool (${KWIN_TOOL:-unset})"
-  binary=$(command -v kwin_wayland) || kwin_fail "kwin_wayland is not installed (scripts/setup.sh installs kwin-wayland)"
+  [ -x "${KWIN_TOOL:-}" ] ||
+    kwin_fail "KWIN_TOOL does not name the built kwin_tool (${KWIN_TOOL:-unset})"
+  binary=$(command -v kwin_wayland) ||
+    kwin_fail "kwin_wayland is not installed (scripts/setup.sh installs kwin-wayland)"
   command -v dbus-daemon >/dev/null || kwin_fail "dbus-daemon is not installed"
   command -v gdbus >/dev/null || kwin_fail "gdbus is not installed (libglib2.0-bin)"
   kwin_stop
@@ -64,7 +70,7 @@ kwin_start() {
   [ -n "$KWIN_BUS" ] || kwin_fail "the private D-Bus session gave no address within 10 s"
 
   (
-    cd "$KWIN_DIR"
+    cd "$KWIN_DIR" || exit 1
     exec env -u DISPLAY -u WAYLAND_DISPLAY -u WAYLAND_SOCKET \
       HOME="$KWIN_DIR/home" XDG_CONFIG_HOME="$KWIN_DIR/config" \
       XDG_DATA_HOME="$KWIN_DIR/home/.local/share" XDG_CACHE_HOME="$KWIN_DIR/home/.cache" \
@@ -74,17 +80,18 @@ kwin_start() {
       --socket "$socket" --no-lockscreen --no-global-shortcuts --no-kactivities
   ) >"$KWIN_DIR/kwin.log" 2>&1 &
   KWIN_PID=$!
-  kwin_wait_for 60 "KWin's socket $socket was there" "[ -S '$KWIN_DIR/runtime/$socket' ]"
-  kwin_wait_for 60 "KWin owned org.kde.KWin.ScreenShot2 on its bus" \
-    "gdbus call --address '$KWIN_BUS' --dest org.freedesktop.DBus --object-path /org/freedesktop/DBus \
-       --method org.freedesktop.DBus.NameHasOwner org.kde.KWin.ScreenShot2 2>/dev/null | grep -q true"
+  kwin_wait_for 60 "its socket $socket" "[ -S '$KWIN_DIR/runtime/$socket' ]"
+  kwin_wait_for 60 "its bus name org.kde.KWin.ScreenShot2" \
+    "gdbus call --address '$KWIN_BUS' --dest org.freedesktop.DBus \
+       --object-path /org/freedesktop/DBus --method org.freedesktop.DBus.NameHasOwner \
+       org.kde.KWin.ScreenShot2 2>/dev/null | grep -q true"
   export WAYLAND_DISPLAY=$socket XDG_RUNTIME_DIR=$KWIN_DIR/runtime
 
   # A pointer and a keyboard on the seat for the whole session, as a real seat has them.
   # exec: $! is the tool itself, which kwin_stop ends.
   (exec env DBUS_SESSION_BUS_ADDRESS="$KWIN_BUS" "$KWIN_TOOL" seat) >"$KWIN_DIR/seat.log" 2>&1 &
   KWIN_SEAT_PID=$!
-  kwin_wait_for 10 "KWin's seat had a pointer" \
+  kwin_wait_for 10 "a pointer on its seat (kwin_tool seat)" \
     "grep -qx 'seat: ready' '$KWIN_DIR/seat.log' || ! kill -0 $KWIN_SEAT_PID 2>/dev/null"
   grep -qx 'seat: ready' "$KWIN_DIR/seat.log" ||
     kwin_fail "kwin_tool seat ended: $(cat "$KWIN_DIR/seat.log")"
@@ -106,6 +113,13 @@ kwin_end() {
   done
   kill -KILL "$pid" 2>/dev/null || true
   wait "$pid" 2>/dev/null || true
+}
+
+kwin_kill() {
+  [ -n "${KWIN_PID:-}" ] || return 0
+  kill -KILL "$KWIN_PID" 2>/dev/null || true
+  { wait "$KWIN_PID"; } 2>/dev/null || true
+  KWIN_PID=""
 }
 
 kwin_stop() {
