@@ -202,22 +202,24 @@ echo "scale $scale: equal to the headless picture, clicked, box answered, SIGTER
 start_gallery
 wait_kwin_window "A Test In Normal Qv" "the gallery again"
 read -r aw ah ax ay <<<"$(find_area)"
-kwin_tool key Tab Tab Tab space
-expect_area_pixel 780 10 0,255,0 "Tab x3 then Space turns the background green"
 if awk -v s="$scale" 'BEGIN { exit !(s != int(s)) }'; then
-  # Ctrl+Plus: the next step of the zoom, drawn afresh at that scale.
-  next=$(awk -v s="$scale" 'BEGIN { n = split("1 1.25 1.5 1.75 2 2.5 3 4", st, " ");
-    for (i = 1; i <= n; ++i) if (st[i] > s + 0.001) { print st[i]; exit } }')
+  # Ctrl+Plus: the next step of the zoom, the window grown and drawn afresh at that scale;
+  # Ctrl+0: the desktop's scale again.
+  next=$(awk -v s="$scale" 'BEGIN { n = split("1 1.25 1.5 1.75 2 2.5 3 4", step, " ")
+    for (i = 1; i <= n; ++i) if (step[i] > s + 0.001) { print step[i]; exit } }')
   kwin_tool key ctrl+plus
   ww=$(awk -v n="$next" 'BEGIN { printf "%d\n", 800 * n + 0.5 }')
   wh=$(awk -v n="$next" 'BEGIN { printf "%d\n", 600 * n + 0.5 }')
-  read -r aw ah ax ay <<<"$(find_area 0,255,0)"
+  read -r aw ah ax ay <<<"$(find_area)"
+  same_as_headless "$next" "Ctrl+Plus"
+  echo "scale $scale: Ctrl+Plus grows the window to ${aw}x$ah, drawn at $next"
   kwin_tool key ctrl+0
-  echo "scale $scale: Ctrl+Plus grows the window to ${aw}x$ah (zoom $next)"
   ww=$(dev 800)
   wh=$(dev 600)
-  read -r aw ah ax ay <<<"$(find_area 0,255,0)"
+  read -r aw ah ax ay <<<"$(find_area)"
 fi
+kwin_tool key Tab Tab Tab space
+expect_area_pixel 780 10 0,255,0 "Tab x3 then Space turns the background green"
 kwin_tool close "A Test In Normal Qv" || fail "no close request"
 ended 0 "the close request"
 [ -s "$work/err.txt" ] && fail "the gallery said on standard error: $(cat "$work/err.txt")"
@@ -263,4 +265,5 @@ grep -q "^Lost the connection to the Wayland compositor wayland-kwin" "$work/err
   fail "a killed compositor is not said: $(cat "$work/err.txt")"
 echo "scale $scale: killed compositor: $(cat "$work/err.txt")"
 kwin_stop
+rm -rf "$work"
 echo "kwin_window $scale: ok"

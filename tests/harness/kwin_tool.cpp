@@ -52,7 +52,11 @@
 
 namespace {
 
+// The script file handed to KWin, removed however the tool ends.
+std::string scriptFile;
+
 [[noreturn]] void fail(const std::string& line) {
+  if (!scriptFile.empty()) unlink(scriptFile.c_str());
   std::fprintf(stderr, "kwin_tool: %s\n", line.c_str());
   std::exit(1);
 }
@@ -301,6 +305,7 @@ std::string runScript(const std::string& body) {
   char path[] = "/tmp/kwin_tool_XXXXXX.js";
   int fd = mkstemps(path, 3);
   if (fd < 0) fail(std::string("cannot write the script: ") + std::strerror(errno));
+  scriptFile = path;
   bool written = write(fd, script.data(), script.size()) == static_cast<ssize_t>(script.size());
   close(fd);
   if (!written) fail(std::string("cannot write the script ") + path);
@@ -332,6 +337,7 @@ std::string runScript(const std::string& body) {
   g_variant_unref(callKWin(bus, "/Scripting", "org.kde.kwin.Scripting", "unloadScript",
                            g_variant_new("(s)", plugin.c_str()), "(b)"));
   unlink(path);
+  scriptFile.clear();
   if (!reply.answered) fail("KWin's script did not answer within 10 s");
   g_dbus_connection_unregister_object(bus, object);
   g_dbus_node_info_unref(node);
