@@ -17,7 +17,9 @@
 # Each condition is waited for (the socket there, the bus name owned) rather than slept
 # for; what does not come up is said in one line naming it, with the end of KWin's log.
 
+# Stops whatever kwin_start had started, then fails the test in one line.
 kwin_fail() {
+  kwin_stop
   echo "FAIL: $*" >&2
   exit 1
 }
