@@ -65,14 +65,15 @@ shot_pixel() {
     sed -E 's/^[^(]*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1,\2,\3/'
 }
 # The gallery's client area in the workspace: the bounding box of its background colour
-# ("r,g,b", red unless given), "W H X Y" in device pixels, once it is the window's size.
+# ("r,g,b", red unless given) once it is the window's size (ww x wh); sets aw ah ax ay in
+# device pixels.
 find_area() {
   local colour=${1:-255,0,0} box=""
   for _ in $(seq 1 100); do
     shot "$work/find.png"
     box=$(convert "$work/find.png" -fill black +opaque "rgb($colour)" -format '%@' info: \
       2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/')
-    case "$box" in "$ww $wh "*) echo "$box" && return 0 ;; esac
+    case "$box" in "$ww $wh "*) read -r aw ah ax ay <<<"$box" && return 0 ;; esac
     sleep 0.1
   done
   fail "no window of ${ww}x$wh with the background $colour (last seen: ${box:-none})"
@@ -133,9 +134,10 @@ same_as_headless() {
 # ---- drawn, clicked, a box ------------------------------------------------------------------
 start_gallery
 wait_kwin_window "A Test In Normal Qv" "the gallery"
-read -r aw ah ax ay <<<"$(find_area)"
+find_area
 echo "scale $scale: client area ${aw}x$ah at ($ax, $ay)"
-read -r fx fy fw fh _ <<<"$(kwin_window "A Test In Normal Qv")"
+frame=$(kwin_window "A Test In Normal Qv")
+read -r fx fy fw fh _ <<<"$frame"
 # The frame KWin keeps for the window (its title bar too, where it draws one) holds the area.
 awk -v s="$scale" -v fx="$fx" -v fy="$fy" -v fw="$fw" -v fh="$fh" -v ax="$ax" -v ay="$ay" \
   -v aw="$aw" -v ah="$ah" 'BEGIN { exit !(ax >= fx * s - 1 && ay >= fy * s - 1 &&
@@ -157,7 +159,8 @@ open_box() {
   owner_line=$(grep -n " A Test In Normal Qv$" "$work/windows.txt" | cut -d: -f1)
   box_line=$(grep -n " gallery$" "$work/windows.txt" | cut -d: -f1)
   read -r bx by bw bh bactive btransient _ <<<"$(sed -n "${box_line}p" "$work/windows.txt")"
-  [ "$box_line" -gt "$owner_line" ] && [ "$bactive" = active ] && [ "$btransient" = transient ] ||
+  [ -n "$box_line" ] && [ -n "$owner_line" ] && [ "$box_line" -gt "$owner_line" ] &&
+    [ "$bactive" = active ] && [ "$btransient" = transient ] ||
     fail "the box is not a focused child above its owner: $(tr '\n' ';' <"$work/windows.txt")"
   answers=$(box_answers)
   sleep 0.3
@@ -201,7 +204,7 @@ echo "scale $scale: equal to the headless picture, clicked, box answered, SIGTER
 # ---- the keyboard, the close request -------------------------------------------------------
 start_gallery
 wait_kwin_window "A Test In Normal Qv" "the gallery again"
-read -r aw ah ax ay <<<"$(find_area)"
+find_area
 if awk -v s="$scale" 'BEGIN { exit !(s != int(s)) }'; then
   # Ctrl+Plus: the next step of the zoom, the window grown and drawn afresh at that scale;
   # Ctrl+0: the desktop's scale again.
@@ -210,13 +213,13 @@ if awk -v s="$scale" 'BEGIN { exit !(s != int(s)) }'; then
   kwin_tool key ctrl+plus
   ww=$(awk -v n="$next" 'BEGIN { printf "%d\n", 800 * n + 0.5 }')
   wh=$(awk -v n="$next" 'BEGIN { printf "%d\n", 600 * n + 0.5 }')
-  read -r aw ah ax ay <<<"$(find_area)"
+  find_area
   same_as_headless "$next" "Ctrl+Plus"
   echo "scale $scale: Ctrl+Plus grows the window to ${aw}x$ah, drawn at $next"
   kwin_tool key ctrl+0
   ww=$(dev 800)
   wh=$(dev 600)
-  read -r aw ah ax ay <<<"$(find_area)"
+  find_area
 fi
 kwin_tool key Tab Tab Tab space
 expect_area_pixel 780 10 0,255,0 "Tab x3 then Space turns the background green"
@@ -244,7 +247,7 @@ else
   wait_kwin_window "A Test In Normal Qv" "with DISPLAY set"
   [ -z "$(DISPLAY=$xdisplay xdotool search --name "^A Test In Normal Qv\$" 2>/dev/null)" ] ||
     fail "with DISPLAY set, a window went to the X server"
-  read -r aw ah ax ay <<<"$(find_area)"
+  find_area
   same_as_headless "$scale" "with DISPLAY set"
   kill -TERM "$E2E_APP_PID"
   ended 0 "SIGTERM with DISPLAY set"
