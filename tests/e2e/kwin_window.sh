@@ -3,7 +3,7 @@
 # tests/harness/kwin.sh), with input through the compositor's fake-input protocol and
 # screenshots at device resolution (kwin_tool):
 #  - the window is round(800 x SCALE) x round(600 x SCALE) device pixels and equals the
-#    headless picture at that scale pixel for pixel;
+#    headless picture at that scale pixel for pixel, under KWin's own title bar (Breeze);
 #  - a click on "Color" turns the background green; Tab x3 then Space does the same;
 #  - a click on "Active Text" opens "Selected" in front of its owner (KWin stacks it above
 #    and gives it the focus, and its pixels cover the owner's), a click on the owner
@@ -138,11 +138,14 @@ find_area
 echo "scale $scale: client area ${aw}x$ah at ($ax, $ay)"
 frame=$(kwin_window "A Test In Normal Qv")
 read -r fx fy fw fh _ <<<"$frame"
-# The frame KWin keeps for the window (its title bar too, where it draws one) holds the area.
+# The frame KWin keeps for the window holds the area, and KWin's title bar above it: KWin
+# offers decorations of its own (xdg-decoration), and the program takes them.
 awk -v s="$scale" -v fx="$fx" -v fy="$fy" -v fw="$fw" -v fh="$fh" -v ax="$ax" -v ay="$ay" \
   -v aw="$aw" -v ah="$ah" 'BEGIN { exit !(ax >= fx * s - 1 && ay >= fy * s - 1 &&
     ax + aw <= (fx + fw) * s + 1 && ay + ah <= (fy + fh) * s + 1) }' ||
   fail "the red area ${aw}x$ah+$ax+$ay is not in KWin's frame $fx $fy $fw $fh"
+awk -v s="$scale" -v fy="$fy" -v ay="$ay" 'BEGIN { exit !(ay - fy * s >= 10 * s) }' ||
+  fail "no title bar of KWin's above the window: frame $fx $fy $fw $fh, area at ($ax, $ay)"
 same_as_headless "$scale" "as drawn"
 
 # "Color" at logical (200..300, 200..240) from the bottom: (250, 380) from the top.
