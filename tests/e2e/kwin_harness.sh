@@ -7,13 +7,9 @@
 #  - a KWin that ends at once is said in one line with its own words, and leaves nothing.
 #
 #   kwin_harness.sh BUILD-DIR
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-source "$here/../harness/kwin.sh"
-build=$(cd "${1:?usage: kwin_harness.sh BUILD-DIR}" && pwd)
-KWIN_TOOL=$build/tests/harness/kwin_tool
-[ -x "$KWIN_TOOL" ] || e2e_fail "$KWIN_TOOL is not built"
-work=$(mktemp -d)
+source "$(dirname "$0")/../harness/display.sh"
+source "$(dirname "$0")/../harness/kwin.sh"
+e2e_begin "${1:-}" tests/harness/kwin_tool kwin_wayland identify
 
 # gone PID... : none of the processes is there any more.
 gone() {
@@ -62,5 +58,4 @@ after="$(buses) $(folders)"
 [ "$after" = "$before" ] ||
   e2e_fail "a KWin that ended at once left its bus or folder: before $before, after $after"
 echo "kwin harness: $(cat "$work/err.txt")"
-rm -rf "$work"
 echo "kwin_harness: ok"

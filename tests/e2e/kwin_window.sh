@@ -15,24 +15,14 @@
 # At a fractional SCALE, Ctrl+Plus grows the window to the next step of the zoom.
 #
 #   kwin_window.sh BUILD-DIR SCALE
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-source "$here/../harness/kwin.sh"
-build=$(cd "${1:?usage: kwin_window.sh BUILD-DIR SCALE}" && pwd)
+source "$(dirname "$0")/../harness/display.sh"
+source "$(dirname "$0")/../harness/kwin.sh"
 scale=${2:?usage: kwin_window.sh BUILD-DIR SCALE}
-gallery=$build/shell/gallery
+e2e_begin "${1:-}" tests/gui/gui_desktop_probe tests/harness/kwin_tool kwin_wayland convert \
+  compare
 probe=$build/tests/gui/gui_desktop_probe
-KWIN_TOOL=$build/tests/harness/kwin_tool
-for f in "$gallery" "$probe" "$KWIN_TOOL"; do [ -x "$f" ] || e2e_fail "$f is not built"; done
-for c in kwin_wayland xdotool convert compare; do
-  command -v "$c" >/dev/null || e2e_fail "$c is not installed (scripts/setup.sh installs it)"
-done
-
 fail() { e2e_fail "scale $scale: $*"; }
 
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work" || exit 1
 # An X server beside the compositor, for the check that the window does not go there.
 e2e_start_x 1024x768x24
 xdisplay=$DISPLAY
@@ -128,7 +118,7 @@ same_as_headless() {
     [ "$diff" = 0 ] && return 0
     sleep 0.2
   done
-  fail "$2: the window differs from the headless picture at $s in $diff pixels (see $work)"
+  fail "$2: the window differs from the headless picture at $s in $diff pixels"
 }
 
 # ---- drawn, clicked, a box ------------------------------------------------------------------
@@ -271,5 +261,4 @@ grep -q "^Lost the connection to the Wayland compositor wayland-kwin" "$work/err
   fail "a killed compositor is not said: $(cat "$work/err.txt")"
 echo "scale $scale: killed compositor: $(cat "$work/err.txt")"
 kwin_stop
-rm -rf "$work"
 echo "kwin_window $scale: ok"

@@ -1,7 +1,8 @@
 # shellcheck shell=bash
 # KWin (Wayland) for a test: started headless on a virtual output, alone in folders of its
 # own, with a private session bus, and stopped without leaving a process behind. Source it
-# from a bash script (set -euo pipefail); KWIN_TOOL must name the built kwin_tool.
+# after display.sh, whose stack of cleanups it joins. KWIN_TOOL names the built kwin_tool
+# (by default the one of e2e_begin's build).
 #
 #   kwin_start SCALE [WIDTH HEIGHT]   a virtual output of WIDTH x HEIGHT logical pixels
 #                                     (1280 x 800) at SCALE (1, 1.25, 2, ...). Exports
@@ -11,17 +12,17 @@
 #                                     who sees it) and KWIN_DIR (its log is $KWIN_DIR/kwin.log)
 #   kwin_tool ARGS...                 kwin_tool on this compositor and its bus
 #   kwin_kill                         kills the compositor at once (SIGKILL), as a crash ends it
-#   kwin_stop                         ends the compositor, its bus and the seat's devices; an
-#                                     EXIT trap set by kwin_start runs it too
+#   kwin_stop                         ends the compositor, its bus and the seat's devices;
+#                                     the shell that ran kwin_start runs it at exit too
 #
 # Each condition is waited for (the socket there, the bus name owned) rather than slept
 # for; what does not come up is said in one line naming it, with the end of KWin's log.
 
-# Stops whatever kwin_start had started, then fails the test in one line.
+# Stops whatever kwin_start had started, then fails the test in one line (at once: the
+# cleanups at exit would say nothing of it).
 kwin_fail() {
   kwin_stop
-  echo "FAIL: $*" >&2
-  exit 1
+  e2e_fail "$@"
 }
 
 # The end of KWin's log, on one line.
@@ -42,6 +43,7 @@ kwin_wait_for() {
 kwin_start() {
   local scale=${1:?usage: kwin_start SCALE [WIDTH HEIGHT]} width=${2:-1280} height=${3:-800}
   local binary socket=wayland-kwin
+  KWIN_TOOL=${KWIN_TOOL:-${build:+$build/tests/harness/kwin_tool}}
   [ -x "${KWIN_TOOL:-}" ] ||
     kwin_fail "KWIN_TOOL does not name the built kwin_tool (${KWIN_TOOL:-unset})"
   binary=$(command -v kwin_wayland) ||
@@ -49,7 +51,11 @@ kwin_start() {
   command -v dbus-daemon >/dev/null || kwin_fail "dbus-daemon is not installed"
   command -v gdbus >/dev/null || kwin_fail "gdbus is not installed (libglib2.0-bin)"
   kwin_stop
-  kwin_on_exit
+  # Once for each shell (a subshell runs only the cleanups it registered itself).
+  if [ "${KWIN_STOP_OWNER:-}" != "$BASHPID" ]; then
+    e2e_on_exit kwin_stop
+    KWIN_STOP_OWNER=$BASHPID
+  fi
   KWIN_DIR=$(mktemp -d /tmp/kwin.XXXXXX)
   mkdir -m 700 "$KWIN_DIR/home" "$KWIN_DIR/config" "$KWIN_DIR/runtime"
   # The installed binary carries a file capability (cap_sys_resource) that a container may
@@ -131,17 +137,4 @@ kwin_stop() {
   KWIN_SEAT_PID="" KWIN_PID="" KWIN_BUS_PID=""
   [ -n "${KWIN_DIR:-}" ] && rm -rf "$KWIN_DIR"
   KWIN_DIR=""
-}
-
-# Puts kwin_stop in front of whatever EXIT trap the script has (lib.sh's e2e_cleanup), once.
-kwin_on_exit() {
-  local current
-  current=$(trap -p EXIT)
-  case "$current" in *kwin_stop*) return 0 ;; esac
-  if [ -n "$current" ]; then
-    eval "set -- $current"
-    trap "kwin_stop; $3" EXIT
-  else
-    trap kwin_stop EXIT
-  fi
 }
