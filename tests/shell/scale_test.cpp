@@ -331,6 +331,48 @@ TEST_P(FractionalScale, AClickOnTheFirstAndLastDevicePixelOfEachEdgeReachesTheCo
   }
 }
 
+// The same input on a gallery that starts at 1.25 and one that starts at 1.75: the keyboard
+// focus on "Color" and Space held on it (its ring and its pressed look), and the pointer
+// over "From Name" (its hover look). Then the first's desktop scale changes to 1.75: it is
+// drawn afresh at it, its states kept, exactly as the second.
+TEST(GalleryRescale, ANewDesktopScaleDrawsTheGalleryAfreshWithItsStatesKept) {
+  auto play = [](Gallery& g) {
+    qv::Window& top = *g.state.oDlg;
+    for (int i = 0; i < 3; ++i) g.backend.key(top, key::kTab);
+    g.backend.key(top, key::kSpace);
+    const auto [x, y] = Gallery::centre(*g.control<GraphicButton>("From Name"));
+    g.moveTo(x, y);
+    g.settle();
+  };
+  Picture fresh, plain, later;
+  {
+    Gallery g(QV_SAMPLE_DIR, 1.75);
+    plain = pictureOf(g);
+    play(g);
+    fresh = pictureOf(g);
+  }
+  {
+    Gallery g(QV_SAMPLE_DIR, 1.25);
+    play(g);
+    g.backend.changeDesktopScale(1.75);
+    g.settle();
+    EXPECT_EQ(g.state.oDlg->CurrentSize(), (Size{800, 600}));
+    EXPECT_EQ(scaleOf(*g.state.oDlg), 1.75);
+    EXPECT_TRUE(g.control<ShadowButton>("Color")->isDown());
+    EXPECT_TRUE(g.control<GraphicButton>("From Name")->IsShadow);
+    later = pictureOf(g);
+  }
+  ASSERT_EQ(later.width, 1400);
+  ASSERT_EQ(later.height, 1050);
+  int differ = 0, states = 0;
+  for (std::size_t i = 0; i < later.px.size(); ++i) {
+    differ += later.px[i] != fresh.px[i];
+    states += later.px[i] != plain.px[i];
+  }
+  EXPECT_EQ(differ, 0) << "device pixels that differ from the gallery started at 1.75";
+  EXPECT_GT(states, 1000) << "the states should show";
+}
+
 INSTANTIATE_TEST_SUITE_P(Scales, FractionalScale, ::testing::Values(1.25, 1.5, 1.75),
                          [](const ::testing::TestParamInfo<double>& i) {
                            return "Scale" + std::to_string(int(i.param * 100));
