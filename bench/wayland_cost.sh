@@ -9,16 +9,12 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: wayland_cost.sh BUILD-DIR [RUNS]}" && pwd)
 runs=${2:-7}
-source "$here/../tests/e2e/lib.sh"
-gallery=$build/shell/gallery
-tool=$build/tests/e2e/wm_tool
-for f in "$gallery" "$tool"; do [ -x "$f" ] || { echo "$f is not built" >&2; exit 1; }; done
+source "$here/../tests/harness/display.sh"
+e2e_begin "$build" tests/harness/wm_tool weston
+tool=$build/tests/harness/wm_tool
 # Room for weston's window at scale 2 (2560 x 2048) and, below it, the X11 window.
 e2e_start_x 4200x3400x24
 xdisplay=$DISPLAY
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 
 median() { sort -n | awk '{a[NR]=$1} END{print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
 gl_libraries() {

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils imagemagick libx11-dev openbox
   libwayland-dev wayland-protocols libxkbcommon-dev libdecor-0-dev libdecor-0-plugin-1-cairo
-  weston kwin-wayland plasma-wayland-protocols
+  weston kwin-wayland kwin-style-breeze plasma-wayland-protocols
   lintian desktop-file-utils appstream
   clang libclang-rt-14-dev clang-format clang-tidy
   libatk1.0-dev libatk-bridge2.0-dev at-spi2-core dbus python3-pyatspi orca

@@ -14,7 +14,7 @@
 
 namespace qv {
 
-std::optional<bool> chooseBackend(BackendChoice choice, std::string* why, int scale) {
+std::optional<bool> chooseBackend(BackendChoice choice, std::string* why, double scale) {
   auto b = makeBackend(choice, why, scale);
   if (!b) return std::nullopt;
   const bool headless = b->headless();

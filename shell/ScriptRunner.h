@@ -21,11 +21,11 @@ struct BoxRecord;
 class HeadlessBackend;
 
 // Installs the application's backend as makeBackend (platform/backend/select.h) chooses it;
-// `why` says which and why. `scale` 1 or 2 sets the screen pixels for each logical pixel, 0
-// leaves it to the desktop. Returns true for headless, nothing when no backend can be had
-// (the one asked for is not there, or a Wayland compositor that cannot be used and no X
-// display; `why` says why).
-std::optional<bool> chooseBackend(BackendChoice choice, std::string* why, int scale = 0);
+// `why` says which and why. `scale` (from 1 to 4) sets the screen pixels for each logical
+// pixel, 0 leaves it to the desktop. Returns true for headless, nothing when no backend can
+// be had (the one asked for is not there, or a Wayland compositor that cannot be used and
+// no X display; `why` says why).
+std::optional<bool> chooseBackend(BackendChoice choice, std::string* why, double scale = 0);
 
 class ScriptRunner {
  public:

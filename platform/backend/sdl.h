@@ -7,9 +7,11 @@
 // lower-left corner and to keep boxes in front of their owners, re-sends only the
 // rectangles the X server reports lost, and reports X errors instead of ending the process.
 // Wayland has a backend of its own (wayland.h): SDL is started on X11, or on its offscreen
-// driver when SDL_VIDEODRIVER names that (tests).
+// driver when SDL_VIDEODRIVER names that (tests). The SDL library is loaded when the
+// backend starts (sdl_library.h).
 #pragma once
 
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -25,8 +27,9 @@ class SdlBackend : public Backend {
  public:
   // Starts SDL's video subsystem on X11; ok() is false (and error() says why) when it
   // cannot.
-  // `scale` (1 or 2) is the screen pixels for each logical pixel; 0 takes the desktop's.
-  explicit SdlBackend(int scale = 0);
+  // `scale` (from 1 to 4) is the screen pixels for each logical pixel; 0 takes the
+  // desktop's, and follows it when it changes (on X11: Xft.dpi).
+  explicit SdlBackend(double scale = 0);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -38,7 +41,7 @@ class SdlBackend : public Backend {
   bool headless() const override { return false; }
   bool openWindow(Window& top, const std::string& title, DeviceRect logical) override;
   std::string openError() const override;
-  int scale() const override { return scale_; }
+  double scale() const override { return scale_; }
   void closeWindow(Window& top) override;
   void setTitle(Window& top, const std::string& title) override;
   void showWindow(Window& top, bool show) override;
@@ -85,12 +88,26 @@ class SdlBackend : public Backend {
   bool waitEvent(SDL_Event& e);
   // Where the pointer went when it left `n`, in its client pixels: outside the client area.
   void leavePoint(const Native& n, int& x, int& y) const;
+  // SDL's window coordinates (X11's pixels) for each logical pixel of `top` (its scale),
+  // and of the screen: the scale of the windows open (they share one: the desktop's or the
+  // user's zoom), else the desktop's.
+  double pointsScale(Window& top) const;
+  double screenScale() const;
+  // The desktop's settings changed (X11: RESOURCE_MANAGER): a new Xft.dpi is told to every
+  // window (InputEvent::Kind::Scale), unless the command line fixed the scale.
+  void desktopSettingsChanged(const std::string& resources,
+                              const std::function<void(const InputEvent&)>& sink);
+  // Keeps the native window of `n` (its client area of w x h in SDL's coordinates) on the
+  // work area: moved back onto it where it reaches past an edge.
+  void keepOnWorkArea(Native& n, int w, int h);
 
   bool ok_ = false;
   bool x11_ = false;  // false only on SDL's offscreen driver (tests)
   std::string error_;
   std::string openError_;
-  int scale_ = 1;
+  double scale_ = 1;
+  bool scaleFixed_ = false;  // given on the command line: the desktop's changes pass by
+  bool watchingDesktop_ = false;
   std::vector<Native> windows_;
   // Keys down as far as this backend knows: a press of one of them is a repeat.
   std::set<int> held_;

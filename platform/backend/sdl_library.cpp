@@ -74,6 +74,10 @@ QV_SDL_FORWARD(const Uint8*, SDL_GetKeyboardState, (int* numkeys), (numkeys))
 QV_SDL_FORWARD(Uint32, SDL_GetWindowID, (SDL_Window * window), (window))
 QV_SDL_FORWARD(void, SDL_GetWindowPosition, (SDL_Window * window, int* x, int* y), (window, x, y))
 QV_SDL_FORWARD(void, SDL_GetWindowSize, (SDL_Window * window, int* w, int* h), (window, w, h))
+QV_SDL_FORWARD(int, SDL_GetWindowBordersSize,
+               (SDL_Window * window, int* top, int* left, int* bottom, int* right),
+               (window, top, left, bottom, right))
+QV_SDL_FORWARD(int, SDL_GetWindowDisplayIndex, (SDL_Window * window), (window))
 QV_SDL_FORWARD(SDL_Surface*, SDL_GetWindowSurface, (SDL_Window * window), (window))
 QV_SDL_FORWARD(SDL_bool, SDL_GetWindowWMInfo, (SDL_Window * window, SDL_SysWMinfo* info),
                (window, info))

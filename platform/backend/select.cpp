@@ -31,13 +31,13 @@ bool parseBackendChoice(const std::string& text, BackendChoice& out) {
   return true;
 }
 
-std::unique_ptr<Backend> makeBackend(BackendChoice choice, std::string* why, int scale) {
+std::unique_ptr<Backend> makeBackend(BackendChoice choice, std::string* why, double scale) {
   auto say = [&](const std::string& reason) {
     if (why) *why = reason;
   };
   auto headless = [&](const std::string& reason) -> std::unique_ptr<Backend> {
     say(reason);
-    return std::make_unique<HeadlessBackend>(Size{1280, 1024}, scale == 2 ? 2 : 1);
+    return std::make_unique<HeadlessBackend>(Size{1280, 1024}, scale >= 1 ? scale : 1);
   };
   if (choice == BackendChoice::Headless) return headless("headless: asked for");
   const bool x11 = named("DISPLAY");
@@ -81,7 +81,7 @@ std::unique_ptr<Backend> makeBackend(BackendChoice choice, std::string* why, int
   return sdl;
 }
 
-std::unique_ptr<Backend> makeDefaultBackend(bool forceHeadless, std::string* why, int scale) {
+std::unique_ptr<Backend> makeDefaultBackend(bool forceHeadless, std::string* why, double scale) {
   return makeBackend(forceHeadless ? BackendChoice::Headless : BackendChoice::Any, why, scale);
 }
 

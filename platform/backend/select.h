@@ -14,7 +14,7 @@ enum class BackendChoice { Any, Wayland, X11, Headless };
 // "wayland", "x11" or "headless"; false (and `out` untouched) for anything else.
 bool parseBackendChoice(const std::string& text, BackendChoice& out);
 
-// The backend asked for; `why` says which and why in one line. `scale` (1 or 2) is the
+// The backend asked for; `why` says which and why in one line. `scale` (from 1 to 4) is the
 // screen pixels for each logical pixel; 0 takes the desktop's for a real window and 1
 // headless.
 //
@@ -25,10 +25,10 @@ bool parseBackendChoice(const std::string& text, BackendChoice& out);
 // null. An X display SDL cannot open: headless, `why` says why.
 // Wayland, X11: that backend, or null when it is not there (`why` says why).
 std::unique_ptr<Backend> makeBackend(BackendChoice choice, std::string* why = nullptr,
-                                     int scale = 0);
+                                     double scale = 0);
 
 // makeBackend with Headless when `forceHeadless`, else Any.
 std::unique_ptr<Backend> makeDefaultBackend(bool forceHeadless, std::string* why = nullptr,
-                                            int scale = 0);
+                                            double scale = 0);
 
 }  // namespace qv

@@ -31,9 +31,10 @@ class WaylandBackend : public Backend {
   // binds what a window needs. ok() is false when the compositor cannot be reached or lacks
   // what a window of ours needs (a compositor, shared memory, xdg-shell, a seat); error()
   // then says why in words ("the Wayland compositor wayland-1 offers no seat (no keyboard or
-  // pointer)"). `scale` (1 or 2) is the buffer pixels for each logical pixel; 0 takes the
-  // outputs'.
-  explicit WaylandBackend(int scale = 0);
+  // pointer)"). `scale` (from 1 to 4) is the buffer pixels for each logical pixel; 0 takes
+  // the compositor's and follows it: its preferred scale for each window (fractional scale,
+  // shown through a viewport), else the integer scale of the outputs the window is on.
+  explicit WaylandBackend(double scale = 0);
   ~WaylandBackend() override;
   WaylandBackend(const WaylandBackend&) = delete;
   WaylandBackend& operator=(const WaylandBackend&) = delete;
@@ -43,7 +44,7 @@ class WaylandBackend : public Backend {
 
   std::string name() const override { return "wayland"; }
   bool headless() const override { return false; }
-  int scale() const override;
+  double scale() const override;
   bool openWindow(Window& top, const std::string& title, DeviceRect screenRect) override;
   std::string openError() const override { return openError_; }
   void closeWindow(Window& top) override;

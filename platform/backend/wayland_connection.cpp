@@ -15,6 +15,7 @@
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/backend/wayland.h"
 #include "platform/backend/wayland_internal.h"
+#include "platform/draw/snap.h"
 #include "platform/gui/app.h"
 #include "platform/runtime/runtime.h"
 #include "viewporter-client-protocol.h"
@@ -162,7 +163,7 @@ libdecor_interface kDecorInterface = decorInterface();
 
 using wayland::Connection;
 
-WaylandBackend::WaylandBackend(int scale) : c_(std::make_unique<Connection>()) {
+WaylandBackend::WaylandBackend(double scale) : c_(std::make_unique<Connection>()) {
   Connection& c = *c_;
   c.name = wayland::displayName();
   wl_log_set_handler_client(wayland::onLibraryMessage);
@@ -205,7 +206,8 @@ WaylandBackend::WaylandBackend(int scale) : c_(std::make_unique<Connection>()) {
   }
   c.appId = program_invocation_short_name;
   c.idleFd = timerfd_create(CLOCK_MONOTONIC, TFD_NONBLOCK | TFD_CLOEXEC);
-  c.scale = scale == 1 || scale == 2 ? scale : std::min(2, outputsScale(c));
+  c.scaleFixed = scale >= kMinScale;
+  c.scale = normalScale(c.scaleFixed ? scale : outputsScale(c));
   ok_ = true;
 }
 
@@ -229,7 +231,7 @@ WaylandBackend::~WaylandBackend() {
   if (c.idleFd >= 0) close(c.idleFd);
 }
 
-int WaylandBackend::scale() const { return c_->scale; }
+double WaylandBackend::scale() const { return c_->scale; }
 
 bool WaylandBackend::lost() const { return c_->lost; }
 

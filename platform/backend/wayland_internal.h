@@ -131,6 +131,12 @@ struct WindowState {
   bool configured = false;
   std::vector<Output*> outputs;  // the outputs the surface is on
   int preferred120 = 0;          // the compositor's preferred scale, in 120ths (0: none)
+  // A scale asked of the window layer (InputEvent::Kind::Scale) whose picture has not come
+  // yet: nothing is committed meanwhile, so that no frame at the old scale is shown.
+  bool scalePending = false;
+  double requestedScale = 0;
+  // Surface coordinates (what the pointer reports) to buffer pixels, as last committed.
+  double surfaceToBuffer = 0;
 
   // Presenting: the picture (the back buffer, a reference), what of it the compositor has
   // not been given yet (buffer pixels), the pending frame callback (no commit with a new
@@ -139,7 +145,9 @@ struct WindowState {
   std::vector<DeviceRect> pending;
   wl_callback* frameCallback = nullptr;
   std::vector<std::unique_ptr<ShmBuffer>> buffers;
-  int shownWidth = 0, shownHeight = 0, shownBufferScale = 0;
+  int surfaceW = 0, surfaceH = 0;    // the size in the compositor's units, as last told
+  int viewportW = 0, viewportH = 0;  // the viewport's destination as last set
+  int bufferScale = 0;               // without a viewport: the buffer scale as last set
   int framesShown = 0;
   bool presentFailed = false;  // said once until presenting works again
 
@@ -151,8 +159,18 @@ struct WindowState {
 // waits for the frame callback or a buffer's release, which call it again. True when it
 // committed.
 bool showPending(WindowState& w);
-// The surface's outputs changed (entered, left, removed) or their scale did.
+// The surface's outputs changed (entered, left, removed) or their scale did, or the
+// compositor's preferred scale for it: the window is asked to take the scale that follows.
 void outputsChanged(WindowState& w);
+// The buffer pixel (x right, y down) under a position in surface coordinates.
+int bufferPixelAt(const WindowState& w, double surfaceCoordinate);
+// The compositor's scale for the window: its preferred fractional scale where a viewport
+// can show it, else the largest integer scale of the outputs it is on (of all outputs
+// before it is on one).
+double compositorScale(const WindowState& w);
+// The window's size in the compositor's units (surface coordinates): its buffer's at the
+// compositor's scale.
+void surfaceSize(const WindowState& w, int& width, int& height);
 // Gives back the buffers the compositor does not hold, once the windows have been at rest
 // for a while (the idle timer): at rest a window keeps only the buffer it shows.
 void releaseIdleBuffers(Connection& c);
@@ -172,7 +190,10 @@ struct Connection {
   std::vector<std::unique_ptr<Output>> outputs;
   std::unique_ptr<Seat> seat;
   std::vector<std::unique_ptr<WindowState>> windows;
-  int scale = 1;
+  // The desktop's scale: the last the compositor asked a window for (or the outputs'
+  // before any window), unless the command line fixed it.
+  double scale = 1;
+  bool scaleFixed = false;
   std::string appId;
 
   // Input for the window layer, queued by the listeners while events are dispatched.

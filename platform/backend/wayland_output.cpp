@@ -4,6 +4,7 @@
 
 #include "platform/backend/wayland.h"
 #include "platform/backend/wayland_internal.h"
+#include "platform/draw/snap.h"
 
 namespace qv {
 
@@ -109,12 +110,14 @@ int WaylandBackend::preferredScaleOf(const Window& top) const {
   return w ? w->preferred120 : 0;
 }
 
-// The first output's size in logical pixels; a compositor without outputs (or that has not
-// said their size) gets the size a headless run has.
+// The first output's size in logical pixels at the desktop's scale; a compositor without
+// outputs (or that has not said their size) gets the size a headless run has.
 Size WaylandBackend::screenSize() const {
   for (auto& o : c_->outputs) {
     if (o->modeWidth <= 0 || o->modeHeight <= 0) continue;
-    return Size{double(o->modeWidth / o->scale), double(o->modeHeight / o->scale)};
+    const DeviceRect logical =
+        logicalPixelsOf(DeviceRect{0, 0, o->modeWidth, o->modeHeight}, c_->scale);
+    return Size{double(logical.w), double(logical.h)};
   }
   return Size{1280, 1024};
 }

@@ -22,7 +22,9 @@
 
 #include "platform/backend/wayland.h"
 #include "platform/backend/wayland_internal.h"
+#include "platform/draw/snap.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/inspect.h"
 
 namespace qv::wayland {
 
@@ -50,7 +52,9 @@ void queue(Connection& c, K kind, WindowState* w, int x = 0, int y = 0, int butt
 void setCursor(Seat& s) {
   Connection& c = *s.conn;
   if (!s.pointer || !c.compositor || !c.shm) return;
-  const int scale = std::max(1, c.scale);
+  // A cursor's buffer scale is a whole number: the compositor's scale, rounded up.
+  const int scale = std::max(
+      1, static_cast<int>(std::ceil(s.pointerFocus ? compositorScale(*s.pointerFocus) : c.scale)));
   if (!s.cursorTheme || s.cursorScale != scale) {
     if (s.cursorTheme) wl_cursor_theme_destroy(s.cursorTheme);
     const char* size = std::getenv("XCURSOR_SIZE");
@@ -80,7 +84,11 @@ void setCursor(Seat& s) {
 
 // ---- the pointer --------------------------------------------------------------------------
 
-int pixelOf(wl_fixed_t v) { return static_cast<int>(std::floor(wl_fixed_to_double(v))); }
+// The logical pixel of the window under a position in its surface's coordinates: the one
+// whose snapped device pixels hold the buffer pixel there.
+int logicalAt(const WindowState& w, double surfaceCoordinate) {
+  return logicalPixelAt(bufferPixelAt(w, surfaceCoordinate), scaleOf(*w.top));
+}
 
 void onPointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surface, wl_fixed_t x,
                     wl_fixed_t y) {
@@ -93,7 +101,8 @@ void onPointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surfac
   s->pointerX = wl_fixed_to_double(x);
   s->pointerY = wl_fixed_to_double(y);
   setCursor(*s);
-  queue(*s->conn, K::Motion, s->pointerFocus, pixelOf(x), pixelOf(y));
+  queue(*s->conn, K::Motion, s->pointerFocus, logicalAt(*s->pointerFocus, s->pointerX),
+        logicalAt(*s->pointerFocus, s->pointerY));
 }
 
 // Where the pointer went when it left: outside the client area. Covered by another window
@@ -101,7 +110,7 @@ void onPointerEnter(void* data, wl_pointer*, uint32_t serial, wl_surface* surfac
 void queueLeave(Seat& s) {
   WindowState* w = s.pointerFocus;
   if (!w) return;
-  int x = static_cast<int>(std::floor(s.pointerX)), y = static_cast<int>(std::floor(s.pointerY));
+  int x = logicalAt(*w, s.pointerX), y = logicalAt(*w, s.pointerY);
   if (x >= 0 && y >= 0 && x < w->width && y < w->height) x = -1;
   queue(*s.conn, K::Leave, w, x, y);
 }
@@ -118,7 +127,8 @@ void onPointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t
   if (!s->pointerFocus) return;
   s->pointerX = wl_fixed_to_double(x);
   s->pointerY = wl_fixed_to_double(y);
-  queue(*s->conn, K::Motion, s->pointerFocus, pixelOf(x), pixelOf(y));
+  queue(*s->conn, K::Motion, s->pointerFocus, logicalAt(*s->pointerFocus, s->pointerX),
+        logicalAt(*s->pointerFocus, s->pointerY));
 }
 
 void onPointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
@@ -141,8 +151,7 @@ void onPointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t butto
   const bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
   s->buttonsDown = std::max(0, s->buttonsDown + (down ? 1 : -1));
   queue(*s->conn, down ? K::ButtonDown : K::ButtonUp, s->pointerFocus,
-        static_cast<int>(std::floor(s->pointerX)), static_cast<int>(std::floor(s->pointerY)),
-        number);
+        logicalAt(*s->pointerFocus, s->pointerX), logicalAt(*s->pointerFocus, s->pointerY), number);
 }
 
 void onPointerAxis(void*, wl_pointer*, uint32_t, uint32_t, wl_fixed_t) {}
@@ -264,6 +273,39 @@ int codeOf(const Seat& s, uint32_t key) {
   return sym >= 0x20 && sym < 0x7f ? static_cast<int>(sym) : 0;
 }
 
+// The zoom keys: Ctrl with plus (on its own key, as the shifted equals sign, or on the
+// keypad), minus, or 0; kNoZoom for any other key.
+constexpr int kNoZoom = 2;
+int zoomStep(const Seat& s, uint32_t key) {
+  if (!s.keymap || !s.state ||
+      xkb_state_mod_name_is_active(s.state, XKB_MOD_NAME_CTRL, XKB_STATE_MODS_EFFECTIVE) <= 0)
+    return kNoZoom;
+  const xkb_keycode_t kc = key + 8;
+  xkb_layout_index_t layout = xkb_state_key_get_layout(s.state, kc);
+  if (layout == XKB_LAYOUT_INVALID) layout = 0;
+  const xkb_keysym_t* base = nullptr;
+  const int bases = xkb_keymap_key_get_syms_by_level(s.keymap, kc, layout, 0, &base);
+  for (xkb_keysym_t sym : {xkb_state_key_get_one_sym(s.state, kc),
+                           bases == 1 ? base[0] : xkb_keysym_t{XKB_KEY_NoSymbol}}) {
+    switch (sym) {
+      case XKB_KEY_plus:
+      case XKB_KEY_equal:
+      case XKB_KEY_KP_Add:
+        return 1;
+      case XKB_KEY_minus:
+      case XKB_KEY_KP_Subtract:
+        return -1;
+      case XKB_KEY_0:
+      case XKB_KEY_KP_0:
+      case XKB_KEY_KP_Insert:
+        return 0;
+      default:
+        break;
+    }
+  }
+  return kNoZoom;
+}
+
 void onKeyboardEnter(void* data, wl_keyboard*, uint32_t, wl_surface* surface, wl_array* keys) {
   auto* s = static_cast<Seat*>(data);
   s->keyFocus = s->conn->windowOf(surface);
@@ -292,6 +334,16 @@ void onKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t 
     return;
   }
   const bool already = !s->held.insert(key).second;
+  if (const int step = zoomStep(*s, key); step != kNoZoom) {
+    // Not passed on to the program, and not repeated.
+    if (!s->keyFocus) return;
+    InputEvent e;
+    e.kind = K::Zoom;
+    e.window = s->keyFocus->top;
+    e.zoom = step;
+    s->conn->events.push_back(e);
+    return;
+  }
   if (!code) return;
   queue(*s->conn, K::Key, s->keyFocus, 0, 0, 1, code, already);
   if (s->keymap && xkb_keymap_key_repeats(s->keymap, key + 8)) startRepeat(*s, key, code);

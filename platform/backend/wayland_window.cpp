@@ -20,6 +20,8 @@
 #include "fractional-scale-v1-client-protocol.h"
 #include "platform/backend/wayland.h"
 #include "platform/backend/wayland_internal.h"
+#include "platform/draw/snap.h"
+#include "platform/gui/inspect.h"
 #include "viewporter-client-protocol.h"
 
 namespace qv {
@@ -147,6 +149,29 @@ void copyInto(ShmBuffer& b, cairo_surface_t* picture, const std::vector<DeviceRe
   }
 }
 
+// ---- sizes and scales ---------------------------------------------------------------------
+
+// The window's size in buffer pixels: its picture's, else its logical size at its scale.
+void bufferSize(const WindowState& w, int& width, int& height) {
+  if (w.picture) {
+    const DeviceRect b = bufferBounds(w.picture);
+    width = b.w;
+    height = b.h;
+    return;
+  }
+  const double scale = scaleOf(*w.top);
+  width = std::max(1, deviceEdge(w.width, scale));
+  height = std::max(1, deviceEdge(w.height, scale));
+}
+
+// Without a viewport a buffer is shown at a whole number of its pixels for each of the
+// compositor's units: the compositor's scale where it divides the buffer, else 1.
+int bufferScaleFor(const WindowState& w, int width, int height) {
+  const double comp = compositorScale(w);
+  const int whole = static_cast<int>(comp);
+  return whole == comp && width % whole == 0 && height % whole == 0 ? whole : 1;
+}
+
 // ---- the frame callback, the surface's outputs and scale --------------------------------
 
 void onFrameDone(void* data, wl_callback* callback, uint32_t) {
@@ -177,7 +202,9 @@ void onSurfaceLeave(void* data, wl_surface*, wl_output* output) {
 const wl_surface_listener kSurfaceListener = {onSurfaceEnter, onSurfaceLeave};
 
 void onPreferredScale(void* data, wp_fractional_scale_v1*, uint32_t scale) {
-  static_cast<WindowState*>(data)->preferred120 = static_cast<int>(scale);
+  auto* w = static_cast<WindowState*>(data);
+  w->preferred120 = static_cast<int>(scale);
+  outputsChanged(*w);
 }
 
 const wp_fractional_scale_v1_listener kFractionalListener = {onPreferredScale};
@@ -187,7 +214,8 @@ const wp_fractional_scale_v1_listener kFractionalListener = {onPreferredScale};
 void onConfigure(libdecor_frame* frame, libdecor_configuration* configuration, void* data) {
   auto* w = static_cast<WindowState*>(data);
   // The window keeps its own size: it has one, fixed, and its buffer has that size.
-  libdecor_state* state = libdecor_state_new(w->width, w->height);
+  surfaceSize(*w, w->surfaceW, w->surfaceH);
+  libdecor_state* state = libdecor_state_new(w->surfaceW, w->surfaceH);
   libdecor_frame_commit(frame, state, configuration);
   libdecor_state_free(state);
   w->configured = true;
@@ -236,8 +264,8 @@ void applyCloseCommand(WindowState& w) {
 }
 
 void applySize(WindowState& w) {
-  libdecor_frame_set_min_content_size(w.frame, w.width, w.height);
-  libdecor_frame_set_max_content_size(w.frame, w.width, w.height);
+  libdecor_frame_set_min_content_size(w.frame, w.surfaceW, w.surfaceH);
+  libdecor_frame_set_max_content_size(w.frame, w.surfaceW, w.surfaceH);
 }
 
 void makeSurface(WindowState& w) {
@@ -253,6 +281,7 @@ void makeSurface(WindowState& w) {
   w.frame = libdecor_decorate(c.decor, w.surface, &kFrameInterface, &w);
   libdecor_frame_set_title(w.frame, w.title.c_str());
   libdecor_frame_set_app_id(w.frame, c.appId.c_str());
+  surfaceSize(w, w.surfaceW, w.surfaceH);
   applySize(w);
   libdecor_frame_unset_capabilities(
       w.frame,
@@ -286,7 +315,10 @@ void destroySurface(WindowState& w) {
   w.surface = nullptr;
   w.configured = false;
   w.outputs.clear();
-  w.shownWidth = w.shownHeight = w.shownBufferScale = 0;
+  w.preferred120 = 0;
+  w.surfaceW = w.surfaceH = 0;
+  w.surfaceToBuffer = 0;
+  w.viewportW = w.viewportH = w.bufferScale = 0;
   c.flush();
 }
 
@@ -299,7 +331,7 @@ ShmBuffer::~ShmBuffer() {
 
 bool showPending(WindowState& w) {
   if (!w.shown() || !w.configured || w.frameCallback || !w.picture || w.pending.empty() ||
-      w.conn->lost)
+      w.scalePending || w.conn->lost)
     return false;
   const DeviceRect bounds = bufferBounds(w.picture);
   ShmBuffer* b = freeBuffer(w, bounds.w, bounds.h);
@@ -319,17 +351,30 @@ bool showPending(WindowState& w) {
   b->whole = false;
   b->stale.clear();
 
-  // The surface's size in logical pixels: the viewport's destination, or the buffer scale.
-  if (w.shownWidth != w.width || w.shownHeight != w.height ||
-      w.shownBufferScale != bounds.w / std::max(1, w.width)) {
-    if (w.viewport) {
-      wp_viewport_set_destination(w.viewport, w.width, w.height);
-    } else {
-      wl_surface_set_buffer_scale(w.surface, std::max(1, bounds.w / std::max(1, w.width)));
+  // The size in the compositor's units: the toplevel's (fixed), and the viewport's
+  // destination or the buffer's scale, all with this commit.
+  int sw = 0, sh = 0;
+  surfaceSize(w, sw, sh);
+  if (sw != w.surfaceW || sh != w.surfaceH) {
+    w.surfaceW = sw;
+    w.surfaceH = sh;
+    applySize(w);
+    libdecor_state* state = libdecor_state_new(sw, sh);
+    libdecor_frame_commit(w.frame, state, nullptr);
+    libdecor_state_free(state);
+  }
+  if (w.viewport) {
+    if (w.viewportW != sw || w.viewportH != sh) {
+      wp_viewport_set_destination(w.viewport, sw, sh);
+      w.viewportW = sw;
+      w.viewportH = sh;
     }
-    w.shownWidth = w.width;
-    w.shownHeight = w.height;
-    w.shownBufferScale = bounds.w / std::max(1, w.width);
+    w.surfaceToBuffer = double(bounds.w) / sw;
+  } else {
+    const int scale = bufferScaleFor(w, bounds.w, bounds.h);
+    if (scale != w.bufferScale) wl_surface_set_buffer_scale(w.surface, scale);
+    w.bufferScale = scale;
+    w.surfaceToBuffer = scale;
   }
   wl_surface_attach(w.surface, b->buffer, 0, 0);
   if (wl_proxy_get_version(reinterpret_cast<wl_proxy*>(w.surface)) >=
@@ -354,7 +399,58 @@ bool showPending(WindowState& w) {
   return true;
 }
 
-void outputsChanged(WindowState&) {}
+double compositorScale(const WindowState& w) {
+  const Connection& c = *w.conn;
+  if (w.preferred120 > 0 && c.viewporter) return normalScale(w.preferred120 / 120.0);
+  if (w.outputs.empty()) return normalScale(outputsScale(c));
+  int scale = 1;
+  for (const Output* o : w.outputs) scale = std::max(scale, o->scale);
+  return normalScale(scale);
+}
+
+void surfaceSize(const WindowState& w, int& width, int& height) {
+  int bw = 0, bh = 0;
+  bufferSize(w, bw, bh);
+  if (!w.viewport) {
+    const int b = bufferScaleFor(w, bw, bh);
+    width = bw / b;
+    height = bh / b;
+    return;
+  }
+  const double comp = compositorScale(w);
+  width = std::max(1, static_cast<int>(std::lround(bw / comp)));
+  height = std::max(1, static_cast<int>(std::lround(bh / comp)));
+}
+
+int bufferPixelAt(const WindowState& w, double surfaceCoordinate) {
+  const double toBuffer = w.surfaceToBuffer > 0 ? w.surfaceToBuffer : compositorScale(w);
+  return static_cast<int>(std::floor(surfaceCoordinate * toBuffer));
+}
+
+void outputsChanged(WindowState& w) {
+  if (!w.surface) return;
+  Connection& c = *w.conn;
+  const double comp = compositorScale(w);
+  if (!c.scaleFixed) {
+    c.scale = comp;
+    const double asked = w.scalePending ? w.requestedScale : scaleOf(*w.top);
+    if (comp != asked) {
+      w.scalePending = true;
+      w.requestedScale = comp;
+      InputEvent e;
+      e.kind = InputEvent::Kind::Scale;
+      e.window = w.top;
+      e.scale = comp;
+      c.events.push_back(e);
+    }
+  }
+  // The size in the compositor's units follows its scale: the picture goes again.
+  int sw = 0, sh = 0;
+  surfaceSize(w, sw, sh);
+  if (!w.configured || !w.picture || (sw == w.surfaceW && sh == w.surfaceH)) return;
+  addRect(w.pending, bufferBounds(w.picture));
+  showPending(w);
+}
 
 void releaseIdleBuffers(Connection& c) {
   uint64_t fired = 0;
@@ -456,19 +552,13 @@ void WaylandBackend::setModalFor(Window& box, Window& owner) {
   if (b->frame && o->frame && !c_->lost) libdecor_frame_set_parent(b->frame, o->frame);
 }
 
+// The new size (or scale) comes with the next picture, which takes the compositor's units
+// with it.
 void WaylandBackend::resizeWindow(Window& top, Size size) {
   WindowState* w = c_->windowOf(top);
   if (!w) return;
-  const int width = std::max(1, static_cast<int>(std::lround(size.w)));
-  const int height = std::max(1, static_cast<int>(std::lround(size.h)));
-  if (width == w->width && height == w->height) return;
-  w->width = width;
-  w->height = height;
-  if (!w->frame || c_->lost) return;
-  wayland::applySize(*w);
-  libdecor_state* state = libdecor_state_new(width, height);
-  libdecor_frame_commit(w->frame, state, nullptr);
-  libdecor_state_free(state);
+  w->width = std::max(1, static_cast<int>(std::lround(size.w)));
+  w->height = std::max(1, static_cast<int>(std::lround(size.h)));
 }
 
 void WaylandBackend::present(Window& top, cairo_surface_t* backBuffer,
@@ -480,17 +570,13 @@ void WaylandBackend::present(Window& top, cairo_surface_t* backBuffer,
     if (w->picture) cairo_surface_destroy(w->picture);
     w->picture = cairo_surface_reference(backBuffer);
     w->pending.assign(1, bounds);
+    // A picture made afresh is the one a new scale waited for.
+    w->scalePending = false;
   }
-  // The rectangles are logical; the back buffer has its device scale's pixels for each.
-  double sx = 1, sy = 1;
-  cairo_surface_get_device_scale(backBuffer, &sx, &sy);
-  for (const DeviceRect& r : dirty) {
-    const int x0 = static_cast<int>(std::floor(r.x * sx));
-    const int y0 = static_cast<int>(std::floor(r.y * sy));
-    const int x1 = static_cast<int>(std::ceil((r.x + r.w) * sx));
-    const int y1 = static_cast<int>(std::ceil((r.y + r.h) * sy));
-    wayland::addRect(w->pending, intersect(DeviceRect{x0, y0, x1 - x0, y1 - y0}, bounds));
-  }
+  // The rectangles are logical; the back buffer's pixels are their snapped device pixels.
+  const double scale = scaleOf(top);
+  for (const DeviceRect& r : dirty)
+    wayland::addRect(w->pending, intersect(devicePixelsOf(r, scale), bounds));
   wayland::showPending(*w);
 }
 

@@ -13,25 +13,14 @@
 #    button ends it with its exit procedures;
 #  - SIGTERM ends it with exit code 0, and the exit procedures run, with a box open too;
 #  - no process maps an EGL, Mesa, LLVM or DRI library.
-# Bare, a drag of the title bar moves the window. At output scale 3 (more than the program
-# draws at) the compositor scales the picture made at 2 up to 2400 x 1800, and a click still
-# lands on "Color". Then the faults: the compositor killed under the program (one line, the
+# Bare, a drag of the title bar moves the window. At output scale 3 the window is drawn at 3:
+# 2400 x 1800 pixels equal to the headless picture at 3, and a click lands on "Color". Then the faults: the compositor killed under the program (one line, the
 # exit procedures, exit code 1), bare and with DISPLAY set; and a compositor without a seat
 # (weston's headless backend): one line and exit code 1 without an X display, the X display
 # when there is one, and `--backend wayland` refuses it with exit code 1.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:?usage: wayland_window.sh BUILD-DIR}" && pwd)
-gallery=$build/shell/gallery
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}" tests/gui/gui_desktop_probe weston compare convert
 probe=$build/tests/gui/gui_desktop_probe
-for f in "$gallery" "$probe"; do [ -x "$f" ] || e2e_fail "$f is not built"; done
-for c in weston xdotool import compare convert; do
-  command -v "$c" >/dev/null || e2e_fail "$c is not installed (scripts/setup.sh installs it)"
-done
-
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 e2e_start_x 2800x2200x24
 xdisplay=$DISPLAY
 
@@ -283,14 +272,21 @@ for scale in 1 2; do
   done
 done
 
-# ---- an output scale above 2 ----------------------------------------------------------------
+# ---- an output at scale 3 -------------------------------------------------------------------
 scale=3
 mode=bare
 round="scale 3"
 e2e_start_weston 3 x11-backend.so 900 700
+"$gallery" --headless --scale 3 --shot "$work/headless.png" >/dev/null || e2e_fail "scale 3: no headless picture"
 start_gallery
 [ "$aw" -ge 2398 ] && [ "$aw" -le 2400 ] && [ "$ah" -ge 1798 ] && [ "$ah" -le 1800 ] ||
   e2e_fail "scale 3: the client area is ${aw}x${ah}, expected 2400x1800"
+sleep 0.5
+shot "$work/window.png"
+convert "$work/window.png" -crop 2394x1794+$((ax + 3))+$((ay + 3)) +repage "$work/inner.png"
+convert "$work/headless.png" -crop 2394x1794+3+3 +repage "$work/expected.png"
+diff=$(compare -metric AE "$work/inner.png" "$work/expected.png" null: 2>&1 || true)
+[ "$diff" = "0" ] || e2e_fail "scale 3: the window differs from the headless picture in $diff pixels"
 click_area 250 380
 expect_area_pixel 780 10 0,255,0 "a click on Color turns the area green"
 kill -TERM "$E2E_APP_PID"

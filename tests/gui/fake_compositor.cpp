@@ -405,6 +405,8 @@ int dispatchFractionalManager(const void*, void* target, uint32_t, const wl_mess
     Surface* s = surfaceOf(resourceOf(a[1].o));
     wl_resource* f = child(r, msg, 0, a, dispatchFractional, s);
     if (s) s->fractional = f;
+    if (s && s->impl->globals.preferredScale)
+      wp_fractional_scale_v1_send_preferred_scale(f, s->impl->globals.preferredScale);
   }
   if (destructor(msg)) wl_resource_destroy(r);
   return 0;

@@ -51,6 +51,9 @@ struct FakeGlobals {
   bool serverDecorations = true;  // xdg-decoration, answering "server side"
   bool viewporter = true;
   bool fractionalScale = true;
+  // The preferred scale (in 120ths) a surface's fractional scale object says at once; 0:
+  // none until a test sends one.
+  uint32_t preferredScale = 0;
 };
 
 class FakeCompositor {

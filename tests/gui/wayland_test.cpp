@@ -36,31 +36,67 @@ using K = InputEvent::Kind;
 
 double rgb(int r, int g, int b) { return 16777216.0 + r + 256.0 * g + 65536.0 * b; }
 
-// The window layer on the Wayland backend, connected to the compositor of the test. Input
-// the backend delivers is kept here rather than handed to the window layer.
-struct Client {
-  qv::WaylandBackend* backend = nullptr;
-  std::unique_ptr<qv::GuiContext> gui;
+// The Wayland backend as the window layer sees it, with a record of the input it delivers
+// (the window layer takes input whenever it looks at its queue).
+class RecordingBackend : public qv::Backend {
+ public:
+  explicit RecordingBackend(std::unique_ptr<qv::WaylandBackend> inner) : inner_(std::move(inner)) {}
+  qv::WaylandBackend& inner() { return *inner_; }
   std::vector<InputEvent> input;
 
-  explicit Client(int scale = 1) {
-    auto b = std::make_unique<qv::WaylandBackend>(scale);
-    backend = b.get();
-    gui = std::make_unique<qv::GuiContext>(std::move(b));
+  std::string name() const override { return inner_->name(); }
+  bool headless() const override { return false; }
+  double scale() const override { return inner_->scale(); }
+  bool openWindow(qv::Window& top, const std::string& title, qv::DeviceRect r) override {
+    return inner_->openWindow(top, title, r);
   }
+  std::string openError() const override { return inner_->openError(); }
+  void closeWindow(qv::Window& top) override { inner_->closeWindow(top); }
+  void setTitle(qv::Window& top, const std::string& title) override {
+    inner_->setTitle(top, title);
+  }
+  void showWindow(qv::Window& top, bool show) override { inner_->showWindow(top, show); }
+  void raiseWindow(qv::Window& top) override { inner_->raiseWindow(top); }
+  void setCloseCommand(qv::Window& top, bool offered) override {
+    inner_->setCloseCommand(top, offered);
+  }
+  void setModalFor(qv::Window& box, qv::Window& owner) override { inner_->setModalFor(box, owner); }
+  void present(qv::Window& top, cairo_surface_t* b, const std::vector<qv::DeviceRect>& d) override {
+    inner_->present(top, b, d);
+  }
+  bool pumpInput(bool block, const std::function<void(const InputEvent&)>& sink) override {
+    return inner_->pumpInput(block, [&](const InputEvent& e) {
+      input.push_back(e);
+      sink(e);
+    });
+  }
+  bool captureMouse(qv::Window& top, bool capture) override {
+    return inner_->captureMouse(top, capture);
+  }
+  bool reportsLeave() const override { return true; }
+  qv::Size screenSize() const override { return inner_->screenSize(); }
+  void resizeWindow(qv::Window& top, qv::Size size) override { inner_->resizeWindow(top, size); }
+
+ private:
+  std::unique_ptr<qv::WaylandBackend> inner_;
+};
+
+// The window layer on the Wayland backend, connected to the compositor of the test; the
+// input the backend delivered so far is in `input`.
+struct Client {
+  qv::WaylandBackend* backend = nullptr;
+  RecordingBackend* recorder = nullptr;
+  std::unique_ptr<qv::GuiContext> gui;
+  std::vector<InputEvent>& input;
+
+  explicit Client(double scale = 1) : input(make(scale)) {}
   ~Client() {
     gui.reset();
     qv::clearEndRequest();
   }
 
-  // Takes what the compositor sent, without waiting, and presents what changed. (The window
-  // layer takes input itself while it dispatches: what is there is taken first.)
-  bool pump() {
-    const bool more =
-        backend->pumpInput(false, [this](const InputEvent& e) { input.push_back(e); });
-    qv::dispatchPending();
-    return more;
-  }
+  // Takes what the compositor sent, without waiting, and presents what changed.
+  void pump() { qv::dispatchPending(); }
   // Pumps until `done` holds, for at most three seconds.
   bool pumpUntil(const std::function<bool()>& done) {
     for (int i = 0; i < 600; ++i) {
@@ -77,7 +113,17 @@ struct Client {
       std::this_thread::sleep_for(5ms);
     }
   }
-  std::vector<InputEvent> take() { return std::exchange(input, {}); }
+  // The input delivered since the last call, the compositor's scale changes left out.
+  std::vector<InputEvent> take() {
+    std::vector<InputEvent> got;
+    for (const InputEvent& e : std::exchange(input, {}))
+      if (e.kind != K::Scale) got.push_back(e);
+    return got;
+  }
+  std::size_t count(K kind) const {
+    return static_cast<std::size_t>(std::count_if(
+        input.begin(), input.end(), [&](const InputEvent& e) { return e.kind == kind; }));
+  }
 
   std::shared_ptr<qv::QvpDialog> dialog(const std::string& title, int w, int h, double colour,
                                         bool show = true) {
@@ -88,6 +134,16 @@ struct Client {
     d->DrawingArea()->SetColorBG(colour);
     if (show) d->Show();
     return d;
+  }
+
+ private:
+  std::vector<InputEvent>& make(double scale) {
+    auto b = std::make_unique<qv::WaylandBackend>(scale);
+    backend = b.get();
+    auto r = std::make_unique<RecordingBackend>(std::move(b));
+    recorder = r.get();
+    gui = std::make_unique<qv::GuiContext>(std::move(r));
+    return recorder->input;
   }
 };
 
@@ -191,26 +247,43 @@ TEST(WaylandBackend, ChoosesTheCompositorAsTheRulesSay) {
 
 // ---- windows and presenting ---------------------------------------------------------------
 
-// At scales 1 and 2: a toplevel with the title, the program's app id and a fixed size; a
-// buffer of the back buffer's pixels with the window's size as the viewport's destination,
-// holding exactly the back buffer's picture.
+// A toplevel with the title, the program's app id and a fixed size; a buffer of the back
+// buffer's pixels, holding exactly its picture, shown through a viewport at the
+// compositor's scale: the compositor's preferred scale (fractional) where it says one, else
+// its output's; a scale the command line fixed draws that many pixels, which the
+// compositor shows at its own (a larger window at 2 on an output at 1).
 TEST(WaylandBackend, ShowsTheWindowAsAToplevelWithItsPixels) {
-  for (int scale : {1, 2}) {
-    FakeCompositor compositor;
-    Client client(scale);
+  struct Case {
+    int outputScale;
+    uint32_t preferred120;
+    double fixed;  // 0: the compositor's
+    int bufferW, viewportW;
+  };
+  const std::vector<Case> cases = {
+      {1, 0, 0, 200, 200},   {2, 0, 0, 400, 200}, {1, 150, 0, 250, 200},
+      {2, 180, 0, 300, 200}, {1, 0, 2, 400, 400}, {1, 150, 1.5, 300, 240},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.outputScale) + " " + std::to_string(c.preferred120) + " " +
+                 std::to_string(c.fixed));
+    FakeCompositor::Globals globals;
+    globals.preferredScale = c.preferred120;
+    FakeCompositor compositor(globals, c.outputScale);
+    Client client(c.fixed);
     ASSERT_TRUE(client.backend->ok()) << client.backend->error();
     auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
     ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+    client.settle();
     const auto t = compositor.toplevels().at(0);
     EXPECT_EQ(t.title, "Probe");
     EXPECT_EQ(t.appId, program_invocation_short_name);
-    EXPECT_EQ(t.bufferW, 200 * scale);
-    EXPECT_EQ(t.bufferH, 100 * scale);
-    EXPECT_EQ(t.viewportW, 200);
-    EXPECT_EQ(t.viewportH, 100);
+    EXPECT_EQ(t.bufferW, c.bufferW);
+    EXPECT_EQ(t.bufferH, c.bufferW / 2);
+    EXPECT_EQ(t.viewportW, c.viewportW);
+    EXPECT_EQ(t.viewportH, c.viewportW / 2);
+    EXPECT_EQ(t.buffers, 1) << "no frame at another scale first";
     EXPECT_TRUE(t.acked);
-    EXPECT_EQ(withoutAlpha(t.pixels), pixelsOf(*d)) << "scale " << scale;
-    EXPECT_TRUE(client.pumpUntil([&] { return !client.backend->outputsOf(*d).empty(); }));
+    EXPECT_EQ(withoutAlpha(t.pixels), pixelsOf(*d));
     EXPECT_EQ(client.backend->outputsOf(*d), std::vector<std::string>{"FAKE-1"});
   }
 }
