@@ -40,6 +40,8 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QV_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
+# Descriptions: the first line is the synopsis; CPack indents the others and turns an
+# empty line into Debian's paragraph break.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL program development)
 # Depends of the program come from its binary (dpkg-shlibdeps).
@@ -51,13 +53,13 @@ set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION x11)
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "fonts-liberation2")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "gallery of self-painting controls with drop shadows
- A window of self-painting controls: captions drawn along any angle with a
- drop shadow in a darker shade of the colour behind them, active captions
- with a hover and a pressed look, and buttons with a two-tone bevel and a
- rounded body shaded by a brightness gradient, one of them showing a picture.
- .
- The program runs on X11 and natively on Wayland, answers the keyboard and
- screen readers, and can replay scripts and write screenshots headless.")
+A window of self-painting controls: captions drawn along any angle with a
+drop shadow in a darker shade of the colour behind them, active captions
+with a hover and a pressed look, and buttons with a two-tone bevel and a
+rounded body shaded by a brightness gradient, one of them showing a picture.
+
+The program runs on X11 and natively on Wayland, answers the keyboard and
+screen readers, and can replay scripts and write screenshots headless.")
 
 # The libraries are static: a program built with them links their dependencies itself,
 # so the development package depends on those libraries' development packages.
@@ -68,11 +70,11 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
 libwayland-dev, libatk1.0-dev, libatk-bridge2.0-dev, pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "self-painting shadow controls and their platform layer (development)
- The four controls of the shadow-control gallery (ShadowText, ActiveText,
- ShadowButton and GraphicButton), their colour helpers and error handler, and
- the platform layer they stand on: windows, events, drawing, fonts, bitmaps,
- dynamic values and runtime errors, on SDL2, Wayland, Cairo and Pango.
- .
- This package holds the headers, the static libraries, the CMake package
- QvControls and the pkg-config file qvcontrols.")
+The four controls of the shadow-control gallery (ShadowText, ActiveText,
+ShadowButton and GraphicButton), their colour helpers and error handler, and
+the platform layer they stand on: windows, events, drawing, fonts, bitmaps,
+dynamic values and runtime errors, on SDL2, Wayland, Cairo and Pango.
+
+This package holds the headers, the static libraries, the CMake package
+QvControls and the pkg-config file qvcontrols.")
 include(CPack)

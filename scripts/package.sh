@@ -22,8 +22,9 @@ for tool in cpack dpkg-shlibdeps lintian desktop-file-validate appstreamcli; do
   command -v $tool >/dev/null || fail "$tool is missing (bash scripts/setup.sh installs it)"
 done
 
-echo "-- building in $build"
 mkdir -p "$build"
+build=$(cd "$build" && pwd)
+echo "-- building in $build"
 cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
   -DBUILD_TESTING=OFF -DQV_BENCH=OFF -DQV_INSTALL=ON -DBUILD_SHARED_LIBS=OFF "$@" \
   >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; fail "cmake could not configure"; }
@@ -44,7 +45,7 @@ for deb in "$out"/*.deb; do
   name=$(dpkg-deb -f "$deb" Package)
   echo "-- lintian $name"
   # Warnings are listed; an error fails the script.
-  lintian --fail-on error --info "$deb" >"$out/$name.lintian.txt" 2>&1 || status=1
+  lintian --fail-on error --display-info --pedantic "$deb" >"$out/$name.lintian.txt" 2>&1 || status=1
   grep -E '^[EWI]: ' "$out/$name.lintian.txt" || echo "   no findings"
 done
 [ $status -eq 0 ] || fail "lintian reports errors (see $out/*.lintian.txt)"
