@@ -40,6 +40,7 @@ set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${QV_MAINTAINER})
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_COMPRESSION_TYPE xz)
 set(CPACK_STRIP_FILES ON)
+set(CPACK_PRE_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian/strip.cmake)
 # Descriptions: the first line is the synopsis; CPack indents the others and turns an
 # empty line into Debian's paragraph break.
 set(CPACK_DEB_COMPONENT_INSTALL ON)

@@ -7,8 +7,8 @@
 #
 #   bash scripts/package.sh OUTDIR [CMAKE-ARGS...]
 #
-# The build is made in build-package/ (PACKAGE_BUILD_DIR) for the prefix /usr, without
-# tests and benchmarks; CMAKE-ARGS go to its configuration.
+# The build is made in build-package/ (PACKAGE_BUILD_DIR) for the prefix /usr with Debian's
+# build flags, without tests and benchmarks; CMAKE-ARGS go to its configuration.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 out=${1:?usage: package.sh OUTDIR [CMAKE-ARGS...]}
@@ -18,14 +18,19 @@ out=$(cd "$out" && pwd)
 build=${PACKAGE_BUILD_DIR:-$top/build-package}
 fail() { echo "package: $*" >&2; exit 1; }
 
-for tool in cpack dpkg-shlibdeps lintian desktop-file-validate appstreamcli; do
+for tool in cpack dpkg-buildflags dpkg-shlibdeps strip lintian desktop-file-validate appstreamcli; do
   command -v $tool >/dev/null || fail "$tool is missing (bash scripts/setup.sh installs it)"
 done
 
 mkdir -p "$build"
 build=$(cd "$build" && pwd)
 echo "-- building in $build"
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_INSTALL_PREFIX=/usr \
+# Debian's compiler and linker flags, hardening included (stack protector, fortified
+# functions, read-only relocations bound at start), as its own packages are built.
+flags() { (cd "$top" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"); }
+cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=None -DCMAKE_INSTALL_PREFIX=/usr \
+  -DCMAKE_CXX_FLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" \
+  -DCMAKE_EXE_LINKER_FLAGS="$(flags LDFLAGS)" -DCMAKE_SHARED_LINKER_FLAGS="$(flags LDFLAGS)" \
   -DBUILD_TESTING=OFF -DQV_BENCH=OFF -DQV_INSTALL=ON -DBUILD_SHARED_LIBS=OFF "$@" \
   >"$build/configure.log" 2>&1 || { cat "$build/configure.log" >&2; fail "cmake could not configure"; }
 cmake --build "$build" -j"$(nproc)" >"$build/build.log" 2>&1 ||
