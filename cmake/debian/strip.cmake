@@ -2,7 +2,9 @@
 # libraries of their debugging information, and every object of the sections only the
 # build needs, as Debian's own packaging does (dh_strip).
 file(GLOB_RECURSE archives "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*.a")
-file(GLOB_RECURSE programs "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*/bin/*")
+file(GLOB_RECURSE files "${CPACK_TEMPORARY_INSTALL_DIRECTORY}/*")
+list(FILTER files INCLUDE REGEX "/bin/[^/]+$")
+set(programs ${files})
 foreach(file ${archives} ${programs})
   set(debug --strip-unneeded)
   if(file MATCHES "\\.a$")

@@ -18,6 +18,15 @@ for h in platform/gui/detail.h platform/runtime/internal.h platform/backend/x11.
 done
 [ -f "$work/prefix/include/qvcontrols/qvcontrols.h" ] || fail "qvcontrols.h is not installed"
 
+# The program as a desktop application under this prefix: its entry starts it in the
+# folder of the installed sample, wherever the prefix lies.
+[ -x "$work/prefix/bin/gallery" ] || fail "no bin/gallery installed"
+entry=$(ls "$work"/prefix/share/applications/*.desktop) || fail "no desktop entry installed"
+path=$(sed -n 's/^Path=//p' "$entry")
+[ "$path" = "$work/prefix/share/quorvex-gallery" ] || fail "the entry's Path is $path"
+[ -f "$path/Files.bmp" ] || fail "no Files.bmp in the entry's Path"
+desktop-file-validate "$entry" || fail "the installed desktop entry is not valid"
+
 build_example "$work/prefix" "$work/example"
 
 pc=$(dirname "$(find "$work/prefix" -name qvcontrols.pc | head -n1)")
