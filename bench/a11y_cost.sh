@@ -9,11 +9,9 @@ set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: a11y_cost.sh BUILD-DIR [RUNS]}" && pwd)
 runs=${2:-11}
-source "$here/../tests/e2e/lib.sh"
+source "$here/../tests/harness/display.sh"
+e2e_begin "$build" tests/harness/wm_tool
 e2e_start_x
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 e2e_start_atspi
 BUS=$E2E_BUS_ADDRESS
 sleep 1
@@ -32,7 +30,7 @@ one() {  # MODE: prints "first-frame-ms rss-kB idle-ticks"
     env -u DBUS_SESSION_BUS_ADDRESS "$build/shell/gallery" >/dev/null 2>&1 &
   fi
   pid=$!
-  ms=$("$build/tests/e2e/wm_tool" first-frame "A Test In Normal Qv" "$start" 780 10 ff0000)
+  ms=$("$E2E_WM_TOOL" first-frame "A Test In Normal Qv" "$start" 780 10 ff0000)
   sleep 2
   rss=$(awk '/VmRSS/{print $2}' /proc/$pid/status)
   t0=$(cpu_ticks $pid)

@@ -6,22 +6,13 @@
 # Enter and tabs on twice. Prints Orca's speech lines (Orca writes them as it ends).
 #   bash scripts/orca_speech.sh BUILD-DIR
 set -euo pipefail
-top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:?usage: orca_speech.sh BUILD-DIR}" && pwd)
-source "$top/tests/e2e/lib.sh"
+source "$(dirname "$0")/../tests/harness/display.sh"
+e2e_begin "${1:-}" orca
 e2e_start_x
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 e2e_start_atspi
 export DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS
 export HOME=$work XDG_CONFIG_HOME=$work/config XDG_DATA_HOME=$work/data XDG_RUNTIME_DIR=$work/run
 mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-stop() {
-  kill ${ORCA_PID:-} 2>/dev/null || true
-  e2e_cleanup
-}
-trap stop EXIT
 "$build/shell/gallery" >"$work/out.txt" 2>&1 &
 E2E_APP_PID=$!
 win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear"
@@ -31,6 +22,7 @@ for _ in $(seq 1 50); do
 done
 orca --replace --debug-file="$work/orca.debug" >"$work/orca.txt" 2>&1 &
 ORCA_PID=$!
+e2e_on_exit e2e_kill "$ORCA_PID"
 sleep "${ORCA_START_SECONDS:-8}"
 e2e_focus "$win"
 sleep 2

@@ -13,21 +13,14 @@
 # timing, and so what each action meets, still varies from run to run).
 here=$(cd "$(dirname "$0")" && pwd)
 E2E_WM=${E2E_WM:-openbox}
-source "$here/../e2e/lib.sh"
-build=$(cd "${1:?usage: storm.sh BUILD-DIR}" && pwd)
-gallery=$build/shell/gallery
-E2E_WM_TOOL=$build/tests/e2e/wm_tool
-[ -x "$gallery" ] || e2e_fail "no gallery in $build"
-command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 0; }
+source "$here/../harness/display.sh"
+e2e_begin "${1:-}" tests/harness/wm_tool
 seconds=${CHAOS_SECONDS:-60}
 seed=${CHAOS_SEED:-$(od -An -N2 -tu2 /dev/urandom | tr -d ' ')}
 echo "chaos storm: seed $seed, $seconds s, window manager $E2E_WM, $(basename "$build")"
 RANDOM=$seed
 e2e_start_x
 
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 # Leaks are reported at exit; the X and font libraries keep caches of their own for the
 # life of the process, which LeakSanitizer cannot tell from leaks.
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0:abort_on_error=0}

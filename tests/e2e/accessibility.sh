@@ -9,18 +9,11 @@
 # before and says nothing. An argument after BUILD-DIR runs at that scale (2: the extents
 # are screen pixels).
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:?usage: accessibility.sh BUILD-DIR [SCALE]}" && pwd)
+source "$here/../harness/display.sh"
+e2e_begin "${1:-}"
 scale=${2:-1}
-gallery=$build/shell/gallery
-[ -x "$gallery" ] || e2e_fail "no gallery in $build"
-[ -x /usr/libexec/at-spi-bus-launcher ] || e2e_fail "at-spi2-core is not installed (scripts/setup.sh)"
 /usr/bin/python3 -c "import pyatspi" 2>/dev/null || e2e_fail "python3-pyatspi is not installed (scripts/setup.sh)"
 if [ "$scale" = 2 ]; then e2e_start_x 2048x1536x24; else e2e_start_x; fi
-
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 
 # A private session bus with the AT-SPI registry.
 e2e_start_atspi "$work/launcher.txt"
@@ -44,7 +37,7 @@ check click
 check box
 focus_when_viewable "$win"
 check keys
-"$build/tests/e2e/wm_tool" close "$win"
+"$E2E_WM_TOOL" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
 E2E_APP_PID=""
 [ "$E2E_EXIT" = "0" ] || e2e_fail "exit code $E2E_EXIT: $(cat "$work/err.txt")"
@@ -67,7 +60,7 @@ ring=$(import -window "$win" -depth 8 -crop $((102 * scale))x1+$((199 * scale))+
 [ "$ring" -ge $((50 * scale)) ] || e2e_fail "no focus ring above 'Color' after three Tabs ($ring ring pixels)"
 xdotool key space
 e2e_expect_pixel "$win" $((780 * scale)) $((10 * scale)) 0,255,0 "Tab, Tab, Tab, Space turns it green"
-"$build/tests/e2e/wm_tool" close "$win"
+"$E2E_WM_TOOL" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
 E2E_APP_PID=""
 [ "$E2E_EXIT" = "0" ] || e2e_fail "exit code $E2E_EXIT without a bus"

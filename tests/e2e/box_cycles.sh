@@ -3,19 +3,10 @@
 # Return, close the window as a user does (Alt+F4 under openbox). Every run ends with exit
 # code 0 and not one line on standard error: an X protocol error, which the program
 # reports there, fails the test. Set E2E_CYCLES for more runs.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:?usage: box_cycles.sh BUILD-DIR}" && pwd)
-gallery=$build/shell/gallery
-E2E_WM_TOOL=$build/tests/e2e/wm_tool
-[ -x "$gallery" ] || e2e_fail "no gallery in $build"
-[ -x "$E2E_WM_TOOL" ] || { echo "SKIP: $E2E_WM_TOOL is not built"; exit 0; }
-command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 0; }
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}" tests/harness/wm_tool
 e2e_start_x
 
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 cycles=${E2E_CYCLES:-20}
 for i in $(seq 1 "$cycles"); do
   "$gallery" >out.txt 2>err.txt &

@@ -3,16 +3,10 @@
 # title and size, the red start, a click on "Color" turning it green, eight clicks turning
 # it red again, the "Active Text" box closed with Enter, and a close request ending the
 # process with exit code 0.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=${1:?usage: demo_window.sh BUILD-DIR}
-gallery=$build/shell/gallery
-[ -x "$gallery" ] || e2e_fail "no gallery in $build"
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}" tests/harness/wm_tool
 e2e_start_x
 
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 "$gallery" >"$work/out.txt" 2>&1 &
 E2E_APP_PID=$!
 
@@ -45,7 +39,7 @@ sleep 0.5
 xdotool search --name . 2>/dev/null | grep -q "^$box\$" && e2e_fail "Enter did not close the box"
 grep -q "^box: gallery | Selected | OK -> 1$" "$work/out.txt" || e2e_fail "the box was not answered with OK: $(cat "$work/out.txt")"
 
-"$build/tests/e2e/wm_tool" close "$win"
+"$E2E_WM_TOOL" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
 E2E_APP_PID=""
 [ "$E2E_EXIT" = "0" ] || e2e_fail "exit code $E2E_EXIT after a close request"

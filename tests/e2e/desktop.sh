@@ -12,20 +12,11 @@
 #    the exit procedures run;
 #  - a window without a close command; an X protocol error the program survives; a window
 #    that cannot be opened; a lost display.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:?usage: desktop.sh BUILD-DIR}" && pwd)
-gallery=$build/shell/gallery
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}" tests/harness/wm_tool tests/gui/gui_desktop_probe
 probe=$build/tests/gui/gui_desktop_probe
-E2E_WM_TOOL=$build/tests/e2e/wm_tool
-for f in "$gallery" "$probe" "$E2E_WM_TOOL"; do [ -x "$f" ] || { echo "SKIP: $f is not built"; exit 0; }; done
-command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 0; }
 e2e_start_x
 echo "desktop: window manager $E2E_WM"
-
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 
 # start PROGRAM ARGS...: runs it in the background with its output in out.txt and err.txt.
 # A script's background jobs start with SIGINT ignored, which the program would respect

@@ -12,21 +12,9 @@
 # 3. A full disk (a 64 KB tmpfs, filled; as root only): the log cannot be written. The user
 #    reads why in the system's words with the report, no empty log is left behind; in a
 #    GUI run in the box, in text mode on the standard error output.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:?usage: error_callstack.sh BUILD-DIR}" && pwd)
-top=$(cd "$here/../.." && pwd)
-gallery=$build/shell/gallery
-[ -x "$gallery" ] || e2e_fail "no gallery in $build"
-disk=""
-cleanup() {
-  if [ -n "$disk" ]; then
-    umount "$disk" 2>/dev/null
-    rmdir "$disk" 2>/dev/null
-  fi
-  e2e_cleanup
-  return 0
-}
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}"
+top=$E2E_TOP
 
 # The line of the source file that holds the text (exactly one).
 source_line() {
@@ -93,7 +81,6 @@ if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
 else
   # Bare, or under the window manager E2E_WM names (the test command runs both).
   e2e_start_x
-  trap cleanup EXIT
 
   # press NAME KEY: waits for a new window of that name, gives it the focus, presses KEY.
   last_box=""
@@ -139,7 +126,8 @@ fi
 
 # ---- a full disk --------------------------------------------------------------------------
 disk=$(mktemp -d)
-trap cleanup EXIT
+e2e_on_exit rmdir "$disk"
+e2e_on_exit umount "$disk"
 if [ "$(id -u)" != 0 ] || ! mount -t tmpfs -o size=64k tmpfs "$disk" 2>/dev/null; then
   echo "SKIP: a full disk needs root to mount a tmpfs"
 else

@@ -7,15 +7,9 @@
 #     Break; the program goes on and ends normally, without a log.
 # The icons are checked on screen: the stop sign of an error, the exclamation mark of the
 # question.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:?usage: errors_dialog.sh BUILD-DIR}" && pwd)
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}" tests/errors/errors_child
 child=$build/tests/errors/errors_child
-if [ ! -x "$child" ]; then
-  echo "SKIP: $child is not built"
-  exit 0
-fi
-command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 0; }
 e2e_start_x
 
 # press NAME KEYS...: waits for a new window of that name, gives it the focus, presses KEYS.

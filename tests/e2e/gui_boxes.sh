@@ -4,19 +4,11 @@
 # Then a real press on a static takes the mouse capture, and the release below and left of
 # it still reaches the static, in its own coordinates. Checks the printed results, the
 # exit code, the box's pixels on screen and the dialog's back buffer written as PNG.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=${1:?usage: gui_boxes.sh BUILD-DIR}
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}" tests/gui/gui_box_probe
 probe=$build/tests/gui/gui_box_probe
-if [ ! -x "$probe" ]; then
-  echo "SKIP: $probe is not built"
-  exit 0
-fi
-command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 0; }
 e2e_start_x
 
-work=$(mktemp -d)
-cd "$work"
 "$probe" >"$work/out.txt" 2>&1 &
 E2E_APP_PID=$!
 

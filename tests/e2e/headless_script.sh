@@ -2,15 +2,8 @@
 # Scripted and display-less runs of the gallery: the box lines a script prints, the
 # screenshots it writes, a script line that cannot be read (exit code 2 with its line
 # number), and the built-in tour that a run without a display falls back to.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=${1:?usage: headless_script.sh BUILD-DIR}
-gallery=$build/shell/gallery
-[ -x "$gallery" ] || e2e_fail "no gallery in $build"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}" convert identify
 
 cat >run.txt <<'SCRIPT'
 # hover on the colour button, then three colour steps

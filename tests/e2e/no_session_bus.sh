@@ -4,12 +4,8 @@
 # that outlives the program. Twenty runs of the real window, each ended by SIGTERM once the
 # window is up; afterwards no dbus-daemon carries this display in its environment. Set
 # E2E_BUS_RUNS for another number of runs.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:?usage: no_session_bus.sh BUILD-DIR}" && pwd)
-gallery=$build/shell/gallery
-[ -x "$gallery" ] || e2e_fail "no gallery in $build"
-command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 0; }
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}"
 e2e_start_x
 
 # The dbus-daemons whose environment names this display: the ones started for it.
@@ -23,9 +19,6 @@ daemons_here() {
 [ -z "$(daemons_here)" ] || e2e_fail "a dbus-daemon for $DISPLAY runs before the test"
 before=$(pgrep -cx dbus-daemon || true)
 
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 runs=${E2E_BUS_RUNS:-20}
 for i in $(seq 1 "$runs"); do
   env -u DBUS_SESSION_BUS_ADDRESS "$gallery" >out.txt 2>err.txt &

@@ -6,15 +6,8 @@
 # buttons, presses cancelled by leaving (also in one motion: a flick), and a stretch where the window system refuses
 # the mouse capture (a button switched off by its sibling shows its normal look once the
 # queue has drained).
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=${1:?usage: resting_picture.sh BUILD-DIR}
-gallery=$build/shell/gallery
-[ -x "$gallery" ] || e2e_fail "no gallery in $build"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}" tests/harness/wm_tool compare convert
 
 # Centres and left columns of the active controls, in client pixels.
 #   Active Text 404,335 (left 350)   Active Text 90 362,181 (left 350)
@@ -74,7 +67,6 @@ echo "resting_picture: headless ok"
 
 # The same in a real window.
 e2e_start_x
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
 "$gallery" >out-x.txt 2>&1 &
 E2E_APP_PID=$!
 win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear"
@@ -104,7 +96,7 @@ to 780 10
 shot x-after.png
 n=$(differ x-start.png x-after.png)
 [ "$n" = 0 ] || e2e_fail "real window: after a flick off Active Text, $n pixels differ from the start"
-"$build/tests/e2e/wm_tool" close "$win"
+"$E2E_WM_TOOL" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
 E2E_APP_PID=""
 echo "resting_picture: ok"

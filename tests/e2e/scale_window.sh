@@ -4,16 +4,8 @@
 # gallery at twice the size, and a click at the doubled position of "Color" reaches the
 # button. Also: --scale 2 --shot writes a picture of 1600 x 1200, and --scale 1 overrides
 # the desktop.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=${1:?usage: scale_window.sh BUILD-DIR}
-gallery=$build/shell/gallery
-[ -x "$gallery" ] || e2e_fail "no gallery in $build"
-command -v xrdb >/dev/null || { echo "SKIP: xrdb is not installed"; exit 0; }
-
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}" tests/harness/wm_tool xrdb identify
 
 png_size() { identify -format '%wx%h' "$1" 2>/dev/null; }
 "$gallery" --scale 2 --shot s2.png >/dev/null || e2e_fail "--scale 2 --shot failed"
@@ -45,7 +37,7 @@ left=$(e2e_pixel "$win" 400 760)
 [ "$(e2e_pixel "$win" 401 760)" = "$left" ] || e2e_fail "the bevel column is not two pixels wide"
 [ "$left" != "0,255,0" ] || e2e_fail "no bevel at the button's left edge"
 
-"$build/tests/e2e/wm_tool" close "$win"
+"$E2E_WM_TOOL" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
 E2E_APP_PID=""
 [ "$E2E_EXIT" = "0" ] || e2e_fail "exit code $E2E_EXIT after a close request"
@@ -56,7 +48,7 @@ E2E_APP_PID=$!
 win=$(e2e_wait_window "A Test In Normal Qv") || e2e_fail "the window did not appear with --scale 1"
 geometry=$(xwininfo -id "$win" | awk '/Width:/{w=$2} /Height:/{h=$2} END{print w "x" h}')
 [ "$geometry" = "800x600" ] || e2e_fail "with --scale 1 the window is $geometry"
-"$build/tests/e2e/wm_tool" close "$win"
+"$E2E_WM_TOOL" close "$win"
 e2e_wait_exit "$E2E_APP_PID" 10 || e2e_fail "the close request did not end the process"
 E2E_APP_PID=""
 echo "scale_window: ok"

@@ -15,19 +15,9 @@
 # the window's 2400 x 1800 pixels, and a click still lands on "Color". Then the faults: the compositor ending under the program (one line, exit procedures, exit
 # code 1), and a compositor without a seat (weston's headless backend): one line and exit
 # code 1 without an X display, the X display when there is one.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:?usage: wayland_window.sh BUILD-DIR}" && pwd)
-gallery=$build/shell/gallery
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}" tests/gui/gui_desktop_probe weston compare convert
 probe=$build/tests/gui/gui_desktop_probe
-for f in "$gallery" "$probe"; do [ -x "$f" ] || e2e_fail "$f is not built"; done
-for c in weston xdotool import compare convert; do
-  command -v "$c" >/dev/null || e2e_fail "$c is not installed (scripts/setup.sh installs it)"
-done
-
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 e2e_start_x 2800x2200x24
 xdisplay=$DISPLAY
 

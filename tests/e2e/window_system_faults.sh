@@ -9,18 +9,9 @@
 #  - the main window moved (xdotool): a box opens centred on it, and Space answers it;
 #  - a 640 x 480 screen, smaller than the window: the frame's top (the title bar) stays on
 #    the screen.
-here=$(cd "$(dirname "$0")" && pwd)
-source "$here/lib.sh"
-build=$(cd "${1:?usage: window_system_faults.sh BUILD-DIR}" && pwd)
-gallery=$build/shell/gallery
-E2E_WM_TOOL=$build/tests/e2e/wm_tool
-for f in "$gallery" "$E2E_WM_TOOL"; do [ -x "$f" ] || { echo "SKIP: $f is not built"; exit 0; }; done
-command -v xdotool >/dev/null || { echo "SKIP: xdotool is not installed"; exit 0; }
+source "$(dirname "$0")/../harness/display.sh"
+e2e_begin "${1:-}" tests/harness/wm_tool
 echo "window_system_faults: window manager $E2E_WM"
-
-work=$(mktemp -d)
-cp "$build/resources/Files.bmp" "$work/"
-cd "$work"
 
 start_gallery() {
   env --default-signal=INT "$gallery" >"$work/out.txt" 2>"$work/err.txt" &

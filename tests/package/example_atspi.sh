@@ -8,18 +8,17 @@
 set -euo pipefail
 build=$(cd "${1:?usage: example_atspi.sh BUILD-DIR}" && pwd)
 top=$(cd "$(dirname "$0")/../.." && pwd)
+source "$top/tests/harness/display.sh"
 source "$top/tests/package/lib.sh"
-source "$top/tests/e2e/lib.sh"
-[ -x /usr/libexec/at-spi-bus-launcher ] || fail "at-spi2-core is not installed (scripts/setup.sh)"
 /usr/bin/python3 -c "import pyatspi" 2>/dev/null || fail "python3-pyatspi is not installed (scripts/setup.sh)"
 work=$(mktemp -d)
+e2e_on_exit rm -rf "$work"
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" ||
   { cat "$work/install.log"; fail "cmake --install"; }
 build_example "$work/prefix" "$work/example"
 
 e2e_start_x
-trap 'e2e_cleanup; rm -rf "$work"' EXIT
 e2e_start_atspi "$work/launcher.txt"
 export DBUS_SESSION_BUS_ADDRESS=$E2E_BUS_ADDRESS
 "$work/example/hello_dialog" >"$work/out.txt" 2>"$work/err.txt" &
