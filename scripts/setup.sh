@@ -23,7 +23,7 @@ program=(
 tests=(
   ccache libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xdotool x11-utils x11-xserver-utils imagemagick openbox
-  weston kwin-wayland plasma-wayland-protocols
+  weston kwin-wayland kwin-style-breeze plasma-wayland-protocols
   lintian desktop-file-utils appstream groff-base
   clang libclang-rt-14-dev clang-format clang-tidy
   at-spi2-core dbus python3-pyatspi orca
