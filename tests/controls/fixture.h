@@ -15,6 +15,7 @@
 #include "platform/backend/headless.h"
 #include "platform/draw/geometry.h"
 #include "platform/draw/presspace.h"
+#include "platform/draw/snap.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/inspect.h"
@@ -56,14 +57,14 @@ class ControlsTest : public ::testing::Test {
     ERRORBLOCK(previousBlock_);
   }
 
-  // Pixel (x, y) of window `w` in its own coordinates (y up); at scale 2 the upper-left
-  // one of the four buffer pixels it takes.
+  // Pixel (x, y) of window `w` in its own coordinates (y up); at a larger scale the
+  // upper-left one of the buffer pixels it takes.
   Rgb pixel(Window& w, int x, int y) {
     const DeviceRect r = deviceRectOf(w);
-    return bufferPixel((r.x + x) * scale, (r.y + r.h - 1 - y) * scale);
+    return bufferPixel(deviceEdge(r.x + x, scale), deviceEdge(r.y + r.h - 1 - y, scale));
   }
   // A pixel of the dialog's back buffer as it holds them: column and row from its top-left
-  // corner, scale x as many as the dialog's logical pixels.
+  // corner, about scale x as many as the dialog's logical pixels (snap.h).
   Rgb bufferPixel(int col, int row) {
     cairo_surface_t* s = dlg->backBuffer();
     cairo_surface_flush(s);
@@ -104,8 +105,8 @@ class ControlsTest : public ::testing::Test {
 
   static Value at(double x, double y) { return Value::array({x, y}); }
 
-  GuiContext gui;  // fresh for each test
-  int scale = 1;   // set before SetUp: the screen pixels for each logical pixel
+  GuiContext gui;    // fresh for each test
+  double scale = 1;  // set before SetUp: the screen pixels for each logical pixel
   Rgb backgroundRgb{255, 255, 255};
   double background = rgbColour(255, 255, 255);
   HeadlessBackend* headless = nullptr;
