@@ -48,7 +48,7 @@ done
 # button shows the sample's picture (many colours), the background is red.
 (cd "$root$sample" && env -u DISPLAY -u WAYLAND_DISPLAY "$gallery" --shot "$work/shot.png") \
   >"$work/shot.log" 2>&1 || { cat "$work/shot.log" >&2; fail "usr/bin/gallery --shot"; }
-[ ! -s "$work/shot.log" ] || grep -q '^shot: ' "$work/shot.log" || fail "it said: $(cat "$work/shot.log")"
+! grep -qv '^shot: ' "$work/shot.log" || fail "it said more than its shot: $(cat "$work/shot.log")"
 [ "$(identify -format '%wx%h' "$work/shot.png")" = 800x600 ] || fail "the shot is not 800 x 600"
 [ "$(pixel "$work/shot.png" 780 590)" = 255,0,0 ] || fail "the background is not red"
 # "From Name": 200 x 100 at {200, 50}; its picture inside the bevel, rows 450 to 550.

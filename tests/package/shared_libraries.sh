@@ -33,12 +33,15 @@ done
 
 # The installed program runs from the installed libraries.
 gallery=$work/prefix/bin/gallery
-ldd "$gallery" | grep -q "$work/prefix/.*libqv_runtime.so.$major" ||
-  fail "the installed gallery does not load the installed libqv_runtime: $(ldd "$gallery" | grep qv_)"
+# (Read whole before grep: grep -q leaving early would fail the pipe under pipefail.)
+loads=$(ldd "$gallery")
+grep -q "$work/prefix/.*libqv_runtime.so.$major" <<<"$loads" ||
+  fail "the installed gallery does not load the installed libqv_runtime: $(grep qv_ <<<"$loads")"
 [ "$("$gallery" --version)" = "gallery 1.0.0" ] || fail "the installed gallery's --version"
 
 build_example "$work/prefix" "$work/example"
-readelf -d "$work/example/hello_dialog" | grep -q "libqv_controls.so.$major" ||
+needed=$(readelf -d "$work/example/hello_dialog")
+grep -q "libqv_controls.so.$major" <<<"$needed" ||
   fail "the example is not linked with libqv_controls.so.$major"
 check_example_shot "$work/example/hello_dialog" "$work"
 echo "shared libraries: $(wc -l <<<"$libs") with SONAMEs; the gallery and the example run from them"
