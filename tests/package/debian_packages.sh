@@ -55,6 +55,19 @@ done
 colours=$(convert "$work/shot.png" -crop 180x80+210+460 -format %k info:)
 [ "$colours" -gt 100 ] || fail "no picture on \"From Name\" ($colours colours)"
 
+# Debian's flags name the sources relative to the tree (-ffile-prefix-map): the error log's
+# call stack still tells the program's routines from the platform's, as this build's does.
+calls() {
+  mkdir -p "$work/$1"
+  cp "$build/resources/Files.bmp" "$work/$1/"
+  printf 'answer 2\nanswer 6\n' >"$work/$1/run.txt"
+  (cd "$work/$1" && "$2" --headless --inject-fault ShadowButton:Paint/GRABOX --script run.txt) \
+    >/dev/null 2>&1 && fail "$2: the fault did not end the program"
+  grep '^Called from' "$work/$1/QVXERROR.LOG" || fail "$2 wrote no call stack"
+}
+[ "$(calls packaged "$gallery")" = "$(calls built "$build/shell/gallery")" ] ||
+  fail "the packaged gallery's call stack differs: $(calls packaged "$gallery")"
+
 # The development package, extracted, builds the example with no standard of its own.
 dpkg-deb -x "$development" "$work/dev"
 build_example "$work/dev/usr" "$work/example"
