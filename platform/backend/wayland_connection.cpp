@@ -19,6 +19,7 @@
 #include "platform/gui/app.h"
 #include "platform/runtime/runtime.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-activation-v1-client-protocol.h"
 
 namespace qv {
 
@@ -122,6 +123,9 @@ void onGlobal(void* data, wl_registry* registry, uint32_t id, const char* interf
   } else if (name == wp_fractional_scale_manager_v1_interface.name && !c->fractionalScale) {
     c->fractionalScale = static_cast<wp_fractional_scale_manager_v1*>(
         wl_registry_bind(registry, id, &wp_fractional_scale_manager_v1_interface, 1));
+  } else if (name == xdg_activation_v1_interface.name && !c->activation) {
+    c->activation = static_cast<xdg_activation_v1*>(
+        wl_registry_bind(registry, id, &xdg_activation_v1_interface, 1));
   } else if (name == "xdg_wm_base") {
     c->wmBase = true;
   } else if (name == wl_seat_interface.name && !c->seat) {
@@ -218,6 +222,9 @@ WaylandBackend::~WaylandBackend() {
   c.seat.reset();
   for (auto& o : c.outputs) wayland::destroyOutput(*o);
   c.outputs.clear();
+  for (auto& a : c.activations) xdg_activation_token_v1_destroy(a->token);
+  c.activations.clear();
+  if (c.activation) xdg_activation_v1_destroy(c.activation);
   if (c.decor) libdecor_unref(c.decor);
   if (c.fractionalScale) wp_fractional_scale_manager_v1_destroy(c.fractionalScale);
   if (c.viewporter) wp_viewporter_destroy(c.viewporter);

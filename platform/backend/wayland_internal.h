@@ -25,6 +25,8 @@ struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;
 struct wp_viewport;
 struct wp_viewporter;
+struct xdg_activation_v1;
+struct xdg_activation_token_v1;
 struct xkb_context;
 struct xkb_keymap;
 struct xkb_state;
@@ -65,6 +67,8 @@ struct Seat {
 
   // The pointer: the window it is over (null: none of ours, or a decoration), where, and
   // the buttons held there (the compositor's implicit grab keeps them on that window).
+  // The serial of the user's latest press (a button or a key), which an activation names.
+  uint32_t inputSerial = 0;
   wl_pointer* pointer = nullptr;
   WindowState* pointerFocus = nullptr;
   uint32_t enterSerial = 0;
@@ -185,6 +189,14 @@ struct Connection {
   wl_shm* shm = nullptr;
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalScale = nullptr;
+  xdg_activation_v1* activation = nullptr;
+  // Activations asked for and not yet answered with their token: the window to activate.
+  struct Activation {
+    Connection* conn = nullptr;
+    xdg_activation_token_v1* token = nullptr;
+    Window* target = nullptr;
+  };
+  std::vector<std::unique_ptr<Activation>> activations;
   bool wmBase = false;  // xdg_wm_base is offered (libdecor binds it)
   libdecor* decor = nullptr;
   std::vector<std::unique_ptr<Output>> outputs;

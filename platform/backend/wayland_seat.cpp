@@ -131,7 +131,8 @@ void onPointerMotion(void* data, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t
         logicalAt(*s->pointerFocus, s->pointerY));
 }
 
-void onPointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
+void onPointerButton(void* data, wl_pointer*, uint32_t serial, uint32_t, uint32_t button,
+                     uint32_t state) {
   auto* s = static_cast<Seat*>(data);
   if (!s->pointerFocus) return;
   int number = 0;
@@ -149,6 +150,7 @@ void onPointerButton(void* data, wl_pointer*, uint32_t, uint32_t, uint32_t butto
       return;
   }
   const bool down = state == WL_POINTER_BUTTON_STATE_PRESSED;
+  if (down) s->inputSerial = serial;
   s->buttonsDown = std::max(0, s->buttonsDown + (down ? 1 : -1));
   queue(*s->conn, down ? K::ButtonDown : K::ButtonUp, s->pointerFocus,
         logicalAt(*s->pointerFocus, s->pointerX), logicalAt(*s->pointerFocus, s->pointerY), number);
@@ -324,8 +326,9 @@ void onKeyboardLeave(void* data, wl_keyboard*, uint32_t, wl_surface*) {
   s->keyFocus = nullptr;
 }
 
-void onKey(void* data, wl_keyboard*, uint32_t, uint32_t, uint32_t key, uint32_t state) {
+void onKey(void* data, wl_keyboard*, uint32_t serial, uint32_t, uint32_t key, uint32_t state) {
   auto* s = static_cast<Seat*>(data);
+  if (state == WL_KEYBOARD_KEY_STATE_PRESSED) s->inputSerial = serial;
   const int code = codeOf(*s, key);
   if (state == WL_KEYBOARD_KEY_STATE_RELEASED) {
     s->held.erase(key);

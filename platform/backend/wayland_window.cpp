@@ -23,6 +23,7 @@
 #include "platform/draw/snap.h"
 #include "platform/gui/inspect.h"
 #include "viewporter-client-protocol.h"
+#include "xdg-activation-v1-client-protocol.h"
 
 namespace qv {
 
@@ -322,7 +323,24 @@ void destroySurface(WindowState& w) {
   c.flush();
 }
 
+// ---- activation ---------------------------------------------------------------------------
+
+void onTokenDone(void* data, xdg_activation_token_v1* token, const char* name) {
+  auto* a = static_cast<Connection::Activation*>(data);
+  Connection& c = *a->conn;
+  // The window may have gone (or been hidden) meanwhile.
+  for (auto& w : c.windows)
+    if (w->top == a->target && w->surface && name)
+      xdg_activation_v1_activate(c.activation, name, w->surface);
+  xdg_activation_token_v1_destroy(token);
+  c.activations.erase(std::remove_if(c.activations.begin(), c.activations.end(),
+                                     [&](const auto& p) { return p.get() == a; }),
+                      c.activations.end());
+}
+
 }  // namespace
+
+const xdg_activation_token_v1_listener kTokenListener = {onTokenDone};
 
 ShmBuffer::~ShmBuffer() {
   if (buffer) wl_buffer_destroy(buffer);
@@ -472,6 +490,7 @@ void releaseIdleBuffers(Connection& c) {
 
 }  // namespace wayland
 
+using wayland::Connection;
 using wayland::WindowState;
 
 bool WaylandBackend::openWindow(Window& top, const std::string& title, DeviceRect screenRect) {
@@ -534,8 +553,28 @@ void WaylandBackend::showWindow(Window& top, bool show) {
 }
 
 // A Wayland client cannot raise its windows: the compositor keeps a box in front of its
-// owner, and gives the focus to a window as it sees fit.
-void WaylandBackend::raiseWindow(Window&) {}
+// owner and gives the focus as it sees fit. Where it offers activation (xdg-activation), a
+// window is asked to have the focus after the user's press in one of ours (a click on the
+// owner of an open box hands the keyboard back to the box, as on X11); at other times the
+// compositor would take it as a window stealing the focus, and nothing is asked.
+void WaylandBackend::raiseWindow(Window& top) {
+  Connection& c = *c_;
+  WindowState* w = c.windowOf(top);
+  wayland::Seat* seat = c.seat.get();
+  if (!w || !w->shown() || !c.activation || !seat || !seat->inputSerial || c.lost) return;
+  WindowState* from = seat->keyFocus ? seat->keyFocus : seat->pointerFocus;
+  if (!from || !from->shown() || from == w) return;
+  auto a = std::make_unique<Connection::Activation>();
+  a->conn = &c;
+  a->target = &top;
+  a->token = xdg_activation_v1_get_activation_token(c.activation);
+  xdg_activation_token_v1_set_serial(a->token, seat->inputSerial, seat->seat);
+  xdg_activation_token_v1_set_surface(a->token, from->surface);
+  xdg_activation_token_v1_add_listener(a->token, &wayland::kTokenListener, a.get());
+  xdg_activation_token_v1_commit(a->token);
+  c.activations.push_back(std::move(a));
+  c.flush();
+}
 
 void WaylandBackend::setCloseCommand(Window& top, bool offered) {
   WindowState* w = c_->windowOf(top);
