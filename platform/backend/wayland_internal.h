@@ -151,6 +151,7 @@ struct WindowState {
   std::vector<std::unique_ptr<ShmBuffer>> buffers;
   int surfaceW = 0, surfaceH = 0;    // the size in the compositor's units, as last told
   int viewportW = 0, viewportH = 0;  // the viewport's destination as last set
+  int sourceW = -1, sourceH = -1;    // its source, buffer pixels from the top-left (-1: all)
   int bufferScale = 0;               // without a viewport: the buffer scale as last set
   int framesShown = 0;
   bool presentFailed = false;  // said once until presenting works again

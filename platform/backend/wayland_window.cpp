@@ -165,6 +165,20 @@ void bufferSize(const WindowState& w, int& width, int& height) {
   height = std::max(1, deviceEdge(w.height, scale));
 }
 
+// The size in device pixels of the largest output the window is on (of the first output
+// before it is on one); 0 x 0 when none has said.
+void outputSize(const WindowState& w, int& width, int& height) {
+  width = height = 0;
+  auto consider = [&](const Output& o) {
+    if (o.modeWidth * o.modeHeight > width * height) {
+      width = o.modeWidth;
+      height = o.modeHeight;
+    }
+  };
+  for (const Output* o : w.outputs) consider(*o);
+  if (width == 0 && !w.conn->outputs.empty()) consider(*w.conn->outputs.front());
+}
+
 // Without a viewport a buffer is shown at a whole number of its pixels for each of the
 // compositor's units: the compositor's scale where it divides the buffer, else 1.
 int bufferScaleFor(const WindowState& w, int width, int height) {
@@ -320,6 +334,7 @@ void destroySurface(WindowState& w) {
   w.surfaceW = w.surfaceH = 0;
   w.surfaceToBuffer = 0;
   w.viewportW = w.viewportH = w.bufferScale = 0;
+  w.sourceW = w.sourceH = -1;
   c.flush();
 }
 
@@ -382,12 +397,26 @@ bool showPending(WindowState& w) {
     libdecor_state_free(state);
   }
   if (w.viewport) {
-    if (w.viewportW != sw || w.viewportH != sh) {
+    // The buffer's pixels shown: all of them, or as many as the output holds (a window
+    // grown past it).
+    const double comp = compositorScale(w);
+    const int srcW = std::min(bounds.w, static_cast<int>(std::lround(sw * comp)));
+    const int srcH = std::min(bounds.h, static_cast<int>(std::lround(sh * comp)));
+    const bool cropped = srcW < bounds.w || srcH < bounds.h;
+    if (w.viewportW != sw || w.viewportH != sh || w.sourceW != (cropped ? srcW : -1) ||
+        w.sourceH != (cropped ? srcH : -1)) {
+      if (cropped)
+        wp_viewport_set_source(w.viewport, 0, 0, wl_fixed_from_int(srcW), wl_fixed_from_int(srcH));
+      else
+        wp_viewport_set_source(w.viewport, wl_fixed_from_int(-1), wl_fixed_from_int(-1),
+                               wl_fixed_from_int(-1), wl_fixed_from_int(-1));
       wp_viewport_set_destination(w.viewport, sw, sh);
       w.viewportW = sw;
       w.viewportH = sh;
+      w.sourceW = cropped ? srcW : -1;
+      w.sourceH = cropped ? srcH : -1;
     }
-    w.surfaceToBuffer = double(bounds.w) / sw;
+    w.surfaceToBuffer = double(cropped ? srcW : bounds.w) / sw;
   } else {
     const int scale = bufferScaleFor(w, bounds.w, bounds.h);
     if (scale != w.bufferScale) wl_surface_set_buffer_scale(w.surface, scale);
@@ -438,6 +467,12 @@ void surfaceSize(const WindowState& w, int& width, int& height) {
   const double comp = compositorScale(w);
   width = std::max(1, static_cast<int>(std::lround(bw / comp)));
   height = std::max(1, static_cast<int>(std::lround(bh / comp)));
+  // Grown past its output (a zoom), the window takes what the output holds; the rest of its
+  // picture lies beyond its edges (the viewport shows the top-left part).
+  int ow = 0, oh = 0;
+  outputSize(w, ow, oh);
+  if (ow > 0) width = std::min(width, std::max(1, static_cast<int>(std::lround(ow / comp))));
+  if (oh > 0) height = std::min(height, std::max(1, static_cast<int>(std::lround(oh / comp))));
 }
 
 int bufferPixelAt(const WindowState& w, double surfaceCoordinate) {

@@ -53,8 +53,16 @@ struct Surface {
   wl_resource* fractional = nullptr;
   bool configured = false;
   uint32_t lastSerial = 0;
-  bool entered = false;
+  int onOutput = -1;  // the output it was last sent into
   FakeCompositor::Toplevel state;
+};
+
+// An output global and its client objects.
+struct FakeOutput {
+  wl_global* global = nullptr;  // null once removed
+  int scale = 1;
+  std::string name;
+  std::vector<wl_resource*> resources;
 };
 
 // Requests that end an object, whatever its interface calls them.
@@ -93,10 +101,9 @@ Surface* surfaceOf(wl_resource* r) {
 struct FakeCompositor::Impl {
   wl_display* display = nullptr;
   Globals globals;
-  int outputScale = 1;
   std::vector<Surface*> surfaces;  // owned; freed with their resource
-  std::vector<wl_resource*> seats, pointers, keyboards, outputs;
-  wl_global* outputGlobal = nullptr;
+  std::vector<wl_resource*> seats, pointers, keyboards;
+  std::vector<std::unique_ptr<FakeOutput>> outputs;
   uint32_t caps = WL_SEAT_CAPABILITY_POINTER | WL_SEAT_CAPABILITY_KEYBOARD;
   bool holdFrames = false;
   std::vector<wl_resource*> heldFrames;
@@ -128,7 +135,7 @@ struct FakeCompositor::Impl {
   }
 
   void forget(wl_resource* r) {
-    for (auto* list : {&seats, &pointers, &keyboards, &outputs})
+    for (auto* list : {&seats, &pointers, &keyboards})
       list->erase(std::remove(list->begin(), list->end(), r), list->end());
     heldFrames.erase(std::remove(heldFrames.begin(), heldFrames.end(), r), heldFrames.end());
   }
@@ -172,6 +179,18 @@ void onBufferGone(wl_listener* listener, void*) {
   wl_list_init(&s->bufferGone.link);
 }
 
+// The surface leaves the output it is on (if any) and enters output `index`.
+void sendInto(Surface& s, int index) {
+  Impl& impl = *s.impl;
+  wl_client* client = wl_resource_get_client(s.resource);
+  if (s.onOutput >= 0)
+    for (wl_resource* o : impl.outputs[s.onOutput]->resources)
+      if (wl_resource_get_client(o) == client) wl_surface_send_leave(s.resource, o);
+  s.onOutput = index;
+  for (wl_resource* o : impl.outputs[index]->resources)
+    if (wl_resource_get_client(o) == client) wl_surface_send_enter(s.resource, o);
+}
+
 void commit(Surface& s) {
   Impl& impl = *s.impl;
   if (s.attached) {
@@ -197,12 +216,7 @@ void commit(Surface& s) {
       wl_list_remove(&s.bufferGone.link);
       wl_list_init(&s.bufferGone.link);
       s.pendingBuffer = nullptr;
-      if (!s.entered) {
-        s.entered = true;
-        for (wl_resource* o : impl.outputs)
-          if (wl_resource_get_client(o) == wl_resource_get_client(s.resource))
-            wl_surface_send_enter(s.resource, o);
-      }
+      if (s.onOutput < 0 && !impl.outputs.empty()) sendInto(s, 0);
     }
     s.pendingDamage.clear();
   }
@@ -371,6 +385,8 @@ int dispatchViewport(const void*, void* target, uint32_t, const wl_message* msg,
   auto* r = static_cast<wl_resource*>(target);
   Surface* s = surfaceOf(r);
   if (is(msg, "set_destination") && s) s->state.viewportW = a[0].i, s->state.viewportH = a[1].i;
+  if (is(msg, "set_source") && s)
+    s->state.sourceW = wl_fixed_to_int(a[2].f), s->state.sourceH = wl_fixed_to_int(a[3].f);
   if (destructor(msg)) {
     if (s) s->viewport = nullptr;
     wl_resource_destroy(r);
@@ -446,18 +462,36 @@ void bindSeat(wl_client* client, void* data, uint32_t version, uint32_t id) {
   if (version >= WL_SEAT_NAME_SINCE_VERSION) wl_seat_send_name(r, "seat0");
 }
 
+void onOutputObjectGone(wl_resource* r) {
+  if (auto* o = static_cast<FakeOutput*>(wl_resource_get_user_data(r)))
+    o->resources.erase(std::remove(o->resources.begin(), o->resources.end(), r),
+                       o->resources.end());
+}
+
+void sendOutputState(wl_resource* r, const FakeOutput& o) {
+  const int version = wl_resource_get_version(r);
+  wl_output_send_mode(r, WL_OUTPUT_MODE_CURRENT, 1280 * o.scale, 1024 * o.scale, 60000);
+  if (version >= WL_OUTPUT_SCALE_SINCE_VERSION) wl_output_send_scale(r, o.scale);
+  if (version >= WL_OUTPUT_DONE_SINCE_VERSION) wl_output_send_done(r);
+}
+
 void bindOutput(wl_client* client, void* data, uint32_t version, uint32_t id) {
-  auto* impl = static_cast<Impl*>(data);
+  auto* o = static_cast<FakeOutput*>(data);
   wl_resource* r = wl_resource_create(client, &wl_output_interface, static_cast<int>(version), id);
-  wl_resource_set_dispatcher(r, dispatchNothing, nullptr, impl, onSeatObjectGone);
-  impl->outputs.push_back(r);
+  wl_resource_set_dispatcher(r, dispatchNothing, nullptr, o, onOutputObjectGone);
+  o->resources.push_back(r);
   wl_output_send_geometry(r, 0, 0, 340, 270, WL_OUTPUT_SUBPIXEL_UNKNOWN, "qv", "fake",
                           WL_OUTPUT_TRANSFORM_NORMAL);
-  wl_output_send_mode(r, WL_OUTPUT_MODE_CURRENT, 1280 * impl->outputScale, 1024 * impl->outputScale,
-                      60000);
-  if (version >= WL_OUTPUT_SCALE_SINCE_VERSION) wl_output_send_scale(r, impl->outputScale);
-  if (version >= WL_OUTPUT_NAME_SINCE_VERSION) wl_output_send_name(r, "FAKE-1");
-  if (version >= WL_OUTPUT_DONE_SINCE_VERSION) wl_output_send_done(r);
+  if (version >= WL_OUTPUT_NAME_SINCE_VERSION) wl_output_send_name(r, o->name.c_str());
+  sendOutputState(r, *o);
+}
+
+void addOutputGlobal(Impl& impl, int scale) {
+  auto o = std::make_unique<FakeOutput>();
+  o->scale = scale;
+  o->name = "FAKE-" + std::to_string(impl.outputs.size() + 1);
+  o->global = wl_global_create(impl.display, &wl_output_interface, 4, o.get(), bindOutput);
+  impl.outputs.push_back(std::move(o));
 }
 
 template <wl_dispatcher_func_t Dispatch>
@@ -512,7 +546,6 @@ FakeCompositor::FakeCompositor(Globals globals, int outputScale) : impl_(std::ma
   display_.emplace("WAYLAND_DISPLAY", "qv-test-0");
   Impl& impl = *impl_;
   impl.globals = globals;
-  impl.outputScale = outputScale;
   impl.display = wl_display_create();
   ok_ = impl.display && wl_display_add_socket(impl.display, "qv-test-0") == 0;
   if (!ok_) return;
@@ -529,8 +562,7 @@ FakeCompositor::FakeCompositor(Globals globals, int outputScale) : impl_(std::ma
   if (globals.fractionalScale)
     wl_global_create(d, &wp_fractional_scale_manager_v1_interface, 1, &impl, bindFractionalManager);
   if (globals.seat) wl_global_create(d, &wl_seat_interface, 7, &impl, bindSeat);
-  if (globals.output)
-    impl.outputGlobal = wl_global_create(d, &wl_output_interface, 4, &impl, bindOutput);
+  if (globals.output) addOutputGlobal(impl, outputScale);
 
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   wl_event_loop* loop = wl_display_get_event_loop(d);
@@ -750,20 +782,30 @@ void FakeCompositor::preferredScale(int toplevel, uint32_t scale120) {
   });
 }
 
-void FakeCompositor::removeOutput() {
+void FakeCompositor::removeOutput(int index) {
   run([&] {
-    if (!impl_->outputGlobal) return;
-    wl_global_destroy(impl_->outputGlobal);
-    impl_->outputGlobal = nullptr;
+    FakeOutput& o = *impl_->outputs.at(index);
+    if (!o.global) return;
+    wl_global_destroy(o.global);
+    o.global = nullptr;
   });
 }
 
 void FakeCompositor::addOutput(int scale) {
+  run([&] { addOutputGlobal(*impl_, scale); });
+}
+
+void FakeCompositor::moveToOutput(int toplevel, int index) {
   run([&] {
-    impl_->outputScale = scale;
-    if (!impl_->outputGlobal)
-      impl_->outputGlobal =
-          wl_global_create(impl_->display, &wl_output_interface, 4, impl_.get(), bindOutput);
+    if (Surface* s = impl_->toplevel(toplevel)) sendInto(*s, index);
+  });
+}
+
+void FakeCompositor::outputScale(int index, int scale) {
+  run([&] {
+    FakeOutput& o = *impl_->outputs.at(index);
+    o.scale = scale;
+    for (wl_resource* r : o.resources) sendOutputState(r, o);
   });
 }
 

@@ -66,6 +66,7 @@ class FakeCompositor {
     int minW = 0, minH = 0, maxW = 0, maxH = 0;
     int bufferW = 0, bufferH = 0;        // of the last buffer committed
     int viewportW = -1, viewportH = -1;  // the viewport's destination (-1: none set)
+    int sourceW = -1, sourceH = -1;      // its source's size (-1: the whole buffer)
     int bufferScale = 1;
     int buffers = 0;                 // commits that brought a buffer
     std::vector<uint32_t> pixels;    // of the last buffer, row by row
@@ -109,9 +110,13 @@ class FakeCompositor {
 
   void capabilities(uint32_t caps);
   void preferredScale(int toplevel, uint32_t scale120);
-  // The output goes away (its global is removed), or a new one comes at `scale`.
-  void removeOutput();
+  // Output `index` (0 the first, in the order they came) goes away (its global is removed);
+  // a new one comes at `scale`; a toplevel leaves its output and enters another; an output's
+  // scale changes.
+  void removeOutput(int index = 0);
   void addOutput(int scale);
+  void moveToOutput(int toplevel, int index);
+  void outputScale(int index, int scale);
   // A protocol error on the first toplevel's surface: the client's connection ends.
   void protocolError();
   // The compositor ends: every client is disconnected and the socket closed.

@@ -9,12 +9,14 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <regex>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include "platform/backend/select.h"
@@ -507,6 +509,144 @@ TEST(WaylandBackend, WaitEndsForInputAnEndAndLoopWork) {
   EXPECT_EQ(client.input.size(), 1u);
   qv::setLoopWork({}, -1);
   close(wake);
+}
+
+// ---- the compositor's scale at run time, and the zoom keys ---------------------------------
+
+// The last buffer of toplevel `i`, its viewport and the window's scale, as one line.
+std::string shownAs(FakeCompositor& c, int i, qv::Window& w) {
+  const auto t = c.toplevels().at(i);
+  char line[160];
+  std::snprintf(line, sizeof line, "buffer %dx%d, viewport %dx%d, scale %.2f", t.bufferW, t.bufferH,
+                t.viewportW, t.viewportH, qv::scaleOf(w));
+  return line;
+}
+
+bool showsAs(Client& client, FakeCompositor& c, int i, qv::Window& w, const std::string& want) {
+  return client.pumpUntil([&] { return shownAs(c, i, w) == want; });
+}
+
+// A new preferred scale draws the window and its open box afresh at it: a buffer of that
+// scale's pixels, the same logical size as the viewport's destination, the same picture as
+// the back buffer; the logical size stays.
+TEST(WaylandScale, ANewPreferredScaleDrawsTheWindowsAfresh) {
+  FakeCompositor compositor;
+  Client client(0);
+  auto d = client.dialog("Owner", 200, 100, rgb(255, 0, 0));
+  auto box = client.dialog("Box", 100, 50, rgb(240, 240, 240), false);
+  client.backend->setModalFor(*box, *d);
+  box->Show();
+  ASSERT_TRUE(showsAs(client, compositor, 0, *d, "buffer 200x100, viewport 200x100, scale 1.00"));
+  for (auto [scale120, owner, inBox] :
+       {std::tuple{150, "buffer 250x125, viewport 200x100, scale 1.25",
+                   "buffer 125x63, viewport 100x50, scale 1.25"},
+        std::tuple{240, "buffer 400x200, viewport 200x100, scale 2.00",
+                   "buffer 200x100, viewport 100x50, scale 2.00"},
+        std::tuple{120, "buffer 200x100, viewport 200x100, scale 1.00",
+                   "buffer 100x50, viewport 100x50, scale 1.00"}}) {
+    compositor.preferredScale(0, scale120);
+    compositor.preferredScale(1, scale120);
+    EXPECT_TRUE(showsAs(client, compositor, 0, *d, owner)) << shownAs(compositor, 0, *d);
+    EXPECT_TRUE(showsAs(client, compositor, 1, *box, inBox)) << shownAs(compositor, 1, *box);
+    client.settle();
+    EXPECT_EQ(withoutAlpha(compositor.toplevels().at(0).pixels), pixelsOf(*d)) << scale120;
+    EXPECT_EQ(d->CurrentSize().w, 200);
+    EXPECT_EQ(client.backend->scale(), scale120 / 120.0);
+  }
+}
+
+// Without fractional scale the outputs' integer scale counts: a move to an output of
+// another scale, and a change of the output's scale, draw the window afresh.
+TEST(WaylandScale, AMoveToAnOutputOfAnotherScale) {
+  FakeCompositor::Globals globals;
+  globals.fractionalScale = false;
+  FakeCompositor compositor(globals);
+  Client client(0);
+  auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+  ASSERT_TRUE(showsAs(client, compositor, 0, *d, "buffer 200x100, viewport 200x100, scale 1.00"));
+  compositor.addOutput(2);
+  client.settle();
+  compositor.moveToOutput(0, 1);
+  EXPECT_TRUE(showsAs(client, compositor, 0, *d, "buffer 400x200, viewport 200x100, scale 2.00"))
+      << shownAs(compositor, 0, *d);
+  compositor.outputScale(1, 3);
+  EXPECT_TRUE(showsAs(client, compositor, 0, *d, "buffer 600x300, viewport 200x100, scale 3.00"))
+      << shownAs(compositor, 0, *d);
+  compositor.moveToOutput(0, 0);
+  EXPECT_TRUE(showsAs(client, compositor, 0, *d, "buffer 200x100, viewport 200x100, scale 1.00"))
+      << shownAs(compositor, 0, *d);
+  EXPECT_EQ(client.backend->outputsOf(*d), std::vector<std::string>{"FAKE-1"});
+}
+
+// A scale the command line fixed stays: the compositor's own only changes how large the
+// window's pixels are shown.
+TEST(WaylandScale, AFixedScaleStays) {
+  FakeCompositor compositor;
+  Client client(1.5);
+  auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+  ASSERT_TRUE(showsAs(client, compositor, 0, *d, "buffer 300x150, viewport 300x150, scale 1.50"));
+  compositor.preferredScale(0, 150);
+  EXPECT_TRUE(showsAs(client, compositor, 0, *d, "buffer 300x150, viewport 240x120, scale 1.50"))
+      << shownAs(compositor, 0, *d);
+  EXPECT_EQ(client.count(K::Scale), 0u);
+}
+
+// Ctrl+Plus (also Ctrl+= and the keypad's plus), Ctrl+Minus and Ctrl+0 zoom: on an output
+// at 1 the window grows on the screen, drawn at the next step; the keys are not passed on.
+TEST(WaylandScale, TheZoomKeys) {
+  FakeCompositor compositor;
+  Client client(0);
+  auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+  ASSERT_TRUE(showsAs(client, compositor, 0, *d, "buffer 200x100, viewport 200x100, scale 1.00"));
+  compositor.repeatInfo(0, 0);
+  compositor.keyboardEnter(0);
+  const uint32_t kCtrl = 4, kCtrlShift = 5;  // Control is the keymap's third modifier
+  struct Press {
+    uint32_t mods, key;
+    const char* shown;
+  };
+  for (const Press& p :
+       {Press{kCtrl, KEY_EQUAL, "buffer 250x125, viewport 250x125, scale 1.25"},
+        Press{kCtrlShift, KEY_EQUAL, "buffer 300x150, viewport 300x150, scale 1.50"},
+        Press{kCtrl, KEY_KPPLUS, "buffer 350x175, viewport 350x175, scale 1.75"},
+        Press{kCtrl, KEY_MINUS, "buffer 300x150, viewport 300x150, scale 1.50"},
+        Press{kCtrl, KEY_0, "buffer 200x100, viewport 200x100, scale 1.00"},
+        Press{kCtrl, KEY_MINUS, "buffer 200x100, viewport 200x100, scale 1.00"}}) {
+    compositor.modifiers(p.mods);
+    compositor.key(p.key, true);
+    compositor.key(p.key, false);
+    compositor.modifiers(0);
+    EXPECT_TRUE(showsAs(client, compositor, 0, *d, p.shown)) << shownAs(compositor, 0, *d);
+  }
+  client.settle();
+  EXPECT_EQ(client.count(K::Zoom), 6u);
+  EXPECT_EQ(client.count(K::Key), 0u);
+}
+
+// Zoomed past its output, the window takes what the output holds: the top-left part of its
+// picture, at its pixels, with input where that part shows it.
+TEST(WaylandScale, AZoomPastTheOutputShowsWhatTheOutputHolds) {
+  FakeCompositor compositor;  // one output of 1280 x 1024 at 1
+  Client client(0);
+  auto d = client.dialog("Probe", 800, 600, rgb(255, 0, 0));
+  ASSERT_TRUE(showsAs(client, compositor, 0, *d, "buffer 800x600, viewport 800x600, scale 1.00"));
+  compositor.keyboardEnter(0);
+  compositor.modifiers(4);  // Control
+  for (int i = 0; i < 4; ++i) {
+    compositor.key(KEY_EQUAL, true);
+    compositor.key(KEY_EQUAL, false);
+  }
+  EXPECT_TRUE(
+      showsAs(client, compositor, 0, *d, "buffer 1600x1200, viewport 1280x1024, scale 2.00"))
+      << shownAs(compositor, 0, *d);
+  const auto t = compositor.toplevels().at(0);
+  EXPECT_EQ(t.sourceW, 1280);
+  EXPECT_EQ(t.sourceH, 1024);
+  client.take();
+  compositor.pointerEnter(0, 1000.5, 1000.5);
+  ASSERT_TRUE(client.pumpUntil([&] { return client.count(K::Motion) > 0; }));
+  EXPECT_EQ(client.input.back().x, 500);
+  EXPECT_EQ(client.input.back().y, 500);
 }
 
 // ---- a compositor that misbehaves ----------------------------------------------------------
