@@ -373,7 +373,7 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
   using K = InputEvent::Kind;
   // SDL's window coordinates to logical pixels: the logical pixel whose device pixels hold
   // the position (snap.h).
-  auto logicalOf = [this](const Native* n, int v) { return logicalPixelAt(v, scaleOf(*n->top)); };
+  auto logicalOf = [](const Native* n, int v) { return logicalPixelAt(v, scaleOf(*n->top)); };
   InputEvent in;
   switch (e.type) {
     case SDL_MOUSEMOTION: {
@@ -491,10 +491,8 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
       }
       break;
     }
-    case SDL_QUIT:
-      // Closing is handled per window above.
-      return false;
     default:
+      // SDL_QUIT among them: closing is handled per window above.
       return false;
   }
   sink(in);

@@ -45,10 +45,10 @@ bool loadSdlLibrary(std::string* why) {
 
 // Each function as SDL.h declares it (a different signature would not compile beside that
 // declaration), forwarding to the library's.
-#define QV_SDL_FORWARD(Result, name, params, args)                                          \
-  extern "C" Result SDLCALL name params {                                                   \
-    static auto* const f = reinterpret_cast<Result(SDLCALL*) params>(qv::sdlSymbol(#name)); \
-    return f args;                                                                          \
+#define QV_SDL_FORWARD(Result, name, params, args)                                    \
+  extern "C" Result SDLCALL name params {                                             \
+    static auto* const f = reinterpret_cast<decltype(&(name))>(qv::sdlSymbol(#name)); \
+    return f args;                                                                    \
   }
 
 QV_SDL_FORWARD(int, SDL_CaptureMouse, (SDL_bool enabled), (enabled))
