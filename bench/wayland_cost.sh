@@ -4,13 +4,16 @@
 # weston's output, weston nested in the same Xvfb with its pixman renderer), the resident
 # size at rest (4 s after the start) with its shared-memory part, and whether any EGL, GL,
 # Mesa, LLVM or DRM library is mapped. Runs alternate X11 and Wayland; medians are printed.
+# Then the resident size under KWin (server-side decorations, fractional scale) at 1, 2
+# and 1.25, beside X11's at the same --scale.
 #   bash bench/wayland_cost.sh BUILD-DIR [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 build=$(cd "${1:?usage: wayland_cost.sh BUILD-DIR [RUNS]}" && pwd)
 runs=${2:-7}
 source "$here/../tests/harness/display.sh"
-e2e_begin "$build" tests/harness/wm_tool weston
+source "$here/../tests/harness/kwin.sh"
+e2e_begin "$build" tests/harness/wm_tool tests/harness/kwin_tool weston
 tool=$build/tests/harness/wm_tool
 # Room for weston's window at scale 2 (2560 x 2048) and, below it, the X11 window.
 e2e_start_x 4200x3400x24
@@ -55,4 +58,36 @@ for scale in 1 2; do
       "$(cut -d' ' -f2 "$work/$system.txt" | median)" "$(cut -d' ' -f3 "$work/$system.txt" | median)" \
       "$(cut -d' ' -f4 "$work/$system.txt" | sort -n | tail -n 1)" "$runs"
   done
+done
+e2e_stop_weston
+
+# ---- under KWin: the resident size at rest -----------------------------------------------
+resident() { # SYSTEM SCALE: prints "rss-kB shmem-kB gl-libraries"
+  local pid
+  if [ "$1" = x11 ]; then
+    env -u WAYLAND_DISPLAY DISPLAY="$xdisplay" "$gallery" --scale "$2" >/dev/null 2>&1 &
+  else
+    env -u DISPLAY "$gallery" >/dev/null 2>&1 &
+  fi
+  pid=$!
+  sleep 4
+  echo "$(awk '/VmRSS/{print $2}' /proc/$pid/status) $(awk '/RssShmem/{print $2}' /proc/$pid/status) $(gl_libraries $pid)"
+  kill "$pid"
+  wait "$pid" 2>/dev/null || true
+}
+for scale in 1 2 1.25; do
+  kwin_start "$scale"
+  : >"$work/x11.txt"
+  : >"$work/kwin.txt"
+  for _ in $(seq 1 "$runs"); do
+    resident x11 "$scale" >>"$work/x11.txt"
+    resident kwin "$scale" >>"$work/kwin.txt"
+  done
+  for system in x11 kwin; do
+    printf "scale %s %-7s resident %s kB (shared memory %s kB), GL libraries %s (median of %s)\n" \
+      "$scale" "$system" "$(cut -d' ' -f1 "$work/$system.txt" | median)" \
+      "$(cut -d' ' -f2 "$work/$system.txt" | median)" \
+      "$(cut -d' ' -f3 "$work/$system.txt" | sort -n | tail -n 1)" "$runs"
+  done
+  kwin_stop
 done

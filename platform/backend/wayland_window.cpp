@@ -2,9 +2,11 @@
 // libdecor while it is shown; a box is the xdg child of its owner. Windows have the size
 // the program gives them, whatever size a configure suggests (none, 0 x 0, or one no buffer
 // could have). Pixels go through shared-memory buffers of the back buffer's size in pixels,
-// with a viewport giving the window's logical size (or, without viewports, the buffer's
-// scale). Each commit damages only what changed and asks for a frame callback; until that
-// comes, changes gather, so that the loop never waits for the compositor.
+// one buffer pixel to each device pixel: a viewport gives the surface its size in the
+// compositor's units (the buffer's at the compositor's scale: the window's logical size,
+// unless the user zoomed or the command line fixed another scale); without viewports, the
+// buffer's scale does. Each commit damages only what changed and asks for a frame callback;
+// until that comes, changes gather, so that the loop never waits for the compositor.
 #include <libdecor.h>
 #include <sys/mman.h>
 #include <sys/timerfd.h>
