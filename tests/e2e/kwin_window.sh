@@ -36,18 +36,15 @@ logical() { awk -v d="$1" -v s="$scale" 'BEGIN { printf "%.4f\n", d / s }'; }
 ww=$(dev 800)
 wh=$(dev 600)
 
-# The native Wayland backend is chosen with --backend wayland where the program has it;
-# before that, SDL's Wayland driver. No X display, no session bus: Wayland alone.
-backend_args=()
-"$gallery" --help 2>&1 | grep -q -- "--backend" && backend_args=(--backend wayland)
+# No X display, no session bus: Wayland alone.
 wayland_only() {
-  exec env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS --default-signal=INT SDL_VIDEODRIVER=wayland "$@"
+  exec env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS --default-signal=INT "$@"
 }
 start_gallery() {
   # The pointer off where the window opens: earlier clicks leave it over "Color" (whose
   # hover look would then differ from the headless picture).
   kwin_tool move 1 1 || fail "kwin_tool could not move the pointer"
-  wayland_only "$gallery" "${backend_args[@]}" >"$work/out.txt" 2>"$work/err.txt" &
+  wayland_only "$gallery" --backend wayland >"$work/out.txt" 2>"$work/err.txt" &
   E2E_APP_PID=$!
 }
 
@@ -197,11 +194,6 @@ open_box
 click_area 250 380
 sleep 0.5
 [ "$(area_pixel 780 10)" = 0,255,0 ] || fail "a click reached the window behind the box"
-if [ ${#backend_args[@]} -eq 0 ]; then
-  echo "SKIP: Enter after a click on the owner (needs the native Wayland backend, which gives"\
-    "the box the focus back)"
-  kwin_tool activate gallery
-fi
 answer_box "after a click on its owner"
 
 kill -TERM "$E2E_APP_PID"
@@ -251,22 +243,18 @@ grep -qx "exit procedures ran" "$work/out.txt" ||
 echo "scale $scale: Tab x3 Space clicks, the close request ends it with its exit procedures"
 
 # ---- DISPLAY set too: the compositor is taken -----------------------------------------------
-if [ ${#backend_args[@]} -eq 0 ]; then
-  echo "SKIP: with DISPLAY set (needs the native Wayland backend: the gallery has no --backend)"
-else
-  kwin_tool move 1 1 || fail "kwin_tool could not move the pointer"
-  env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$xdisplay" "$gallery" >"$work/out.txt" \
-    2>"$work/err.txt" &
-  E2E_APP_PID=$!
-  wait_kwin_window "A Test In Normal Qv" "with DISPLAY set"
-  [ -z "$(DISPLAY=$xdisplay xdotool search --name "^A Test In Normal Qv\$" 2>/dev/null)" ] ||
-    fail "with DISPLAY set, a window went to the X server"
-  find_area
-  same_as_headless "$scale" "with DISPLAY set"
-  kill -TERM "$E2E_APP_PID"
-  ended 0 "SIGTERM with DISPLAY set"
-  echo "scale $scale: with DISPLAY set, the window is on KWin"
-fi
+kwin_tool move 1 1 || fail "kwin_tool could not move the pointer"
+env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$xdisplay" "$gallery" >"$work/out.txt" \
+  2>"$work/err.txt" &
+E2E_APP_PID=$!
+wait_kwin_window "A Test In Normal Qv" "with DISPLAY set"
+[ -z "$(DISPLAY=$xdisplay xdotool search --name "^A Test In Normal Qv\$" 2>/dev/null)" ] ||
+  fail "with DISPLAY set, a window went to the X server"
+find_area
+same_as_headless "$scale" "with DISPLAY set"
+kill -TERM "$E2E_APP_PID"
+ended 0 "SIGTERM with DISPLAY set"
+echo "scale $scale: with DISPLAY set, the window is on KWin"
 
 # ---- the compositor killed under the program ------------------------------------------------
 wayland_only "$probe" >"$work/out.txt" 2>"$work/err.txt" &
