@@ -13,6 +13,7 @@
 //                             (e.g. ShadowButton:Paint) first calls the operation (e.g.
 //                             GRABOX), so that the error dialog and log can be tried on
 //                             the real program. Only given on purpose: nothing else reads it.
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
@@ -175,9 +176,13 @@ int run(int argc, char** argv) {
   }
   const bool headless = *chosen;
   if (headless && !opt.headless && !scripted) {
-    // No display: say so in one line and show what the gallery does, as screenshots. The
-    // folder is named relative to the working folder, which works however deep that lies.
-    const std::string dir = "gallery-tour";
+    // No display: say so in one line and show what the gallery does, as screenshots. They
+    // are named by absolute path, so that the user finds them from wherever they stand;
+    // in a folder deeper than an absolute path can name, relative to the working folder.
+    std::string dir = "gallery-tour";
+    std::error_code cwdError;
+    const std::filesystem::path absoluteDir = std::filesystem::absolute(dir, cwdError);
+    if (!cwdError && absoluteDir.native().size() + 32 < PATH_MAX) dir = absoluteDir.string();
     std::printf("gallery: %s; running the built-in tour headless, screenshots in %s/\n",
                 why.c_str(), dir.c_str());
     std::fflush(stdout);
