@@ -31,7 +31,8 @@ same_as_headless() {
   shift 3
   scale=$(awk -v n="$steps" 'BEGIN{printf "%.4f", n / 120}')
   printf '%s\n' "$@" "shot $name-headless.png" >"$name.txt"
-  "$gallery" --scale "$scale" --script "$name.txt" >/dev/null || e2e_fail "$name: the headless run failed"
+  "$gallery" --scale "$scale" --script "$name.txt" >/dev/null ||
+    e2e_fail "$name: the headless run failed"
   for _ in $(seq 1 30); do
     import -window "$win" "$name-x11.png" 2>/dev/null || true
     n=$({ compare -metric AE "$name-x11.png" "$name-headless.png" null: 2>&1 || true; } |
@@ -68,8 +69,8 @@ for dpi in 120 144 168; do
   xdotool mousemove --window "$win" "$(edge 250 "$steps")" "$(edge 380 "$steps")" click 1
   xdotool mousemove --window "$win" "$(edge 780 "$steps")" "$(edge 10 "$steps")"
   same_as_headless "$win" "$steps" "dpi$dpi-click" "click 250 380" "move 780 10"
+  echo "Xft.dpi $dpi: $(geometry "$win"), the headless picture, a click on Color"
   close_gallery
-  echo "Xft.dpi $dpi: $(edge 800 "$steps")x$(edge 600 "$steps"), the headless picture, a click on Color"
 done
 
 # Xft.dpi changes while the program runs: 120, then 168, then 144.
@@ -103,7 +104,8 @@ zoom ctrl+0 180
 zoom ctrl+minus 150
 for _ in 1 2 3 4 5 6 7; do xdotool key ctrl+plus; done
 e2e_until 5 fills_screen "$win" ||
-  e2e_fail "at 4 the window is $(geometry "$win") (frame $("$E2E_WM_TOOL" frame "$win")), not within the screen's 2048x1536"
+  e2e_fail "at 4 the window is $(geometry "$win"), its frame $("$E2E_WM_TOOL" frame "$win"):" \
+    "not the screen's 2048x1536"
 echo "at 4: $(geometry "$win"), its frame $("$E2E_WM_TOOL" frame "$win")"
 xdotool key ctrl+0
 expect_geometry "$win" 180
