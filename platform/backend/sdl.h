@@ -80,6 +80,7 @@ class SdlBackend : public Backend {
     bool closeCommand = true;          // false: close requests are not the user's
     bool gone = false;                 // destroyed by another client: never touched again
     bool unshown = false;              // presenting failed and was reported
+    bool byLowerLeft = true;           // the frame is placed by its lower-left corner (x11.h)
     // Wayland: the window's own buffers, whether it is shown (nothing may be attached to a
     // hidden one), and the owner a box is the child of.
     std::unique_ptr<wayland::Presenter> presenter;
@@ -117,9 +118,6 @@ class SdlBackend : public Backend {
   // window (InputEvent::Kind::Scale), unless the command line fixed the scale.
   void desktopSettingsChanged(const std::string& resources,
                               const std::function<void(const InputEvent&)>& sink);
-  // Keeps the native window of `n` (its client area of w x h in SDL's coordinates) on the
-  // work area: moved back onto it where it reaches past an edge.
-  void keepOnWorkArea(Native& n, int w, int h);
 
   bool ok_ = false;
   bool x11_ = false;
