@@ -21,9 +21,9 @@ namespace {
 using qvbench::Gallery;
 
 // One gallery at a time: asking for another scale builds it afresh at that scale.
-Gallery& gallery(int scale = 1) {
+Gallery& gallery(double scale = 1) {
   static std::unique_ptr<Gallery> g;
-  static int built = 0;
+  static double built = 0;
   if (!g || built != scale) {
     g.reset();
     g = std::make_unique<Gallery>(QV_SAMPLE_DIR, scale);
@@ -50,11 +50,29 @@ void BM_FullRepaint(benchmark::State& state) {
 }
 BENCHMARK(BM_FullRepaint)->Arg(1)->Arg(2)->ArgName("scale")->Unit(benchmark::kMicrosecond);
 
+// The same at the fractional scales against 1, the argument in hundredths: 125 is a back
+// buffer of 1000 x 750 device pixels, every edge snapped to them.
+void BM_FullRepaintAt(benchmark::State& state) {
+  Gallery& g = gallery(static_cast<double>(state.range(0)) / 100);
+  rest(g);
+  for (auto _ : state) {
+    g.oDa->InvalidateRect();
+    g.settle();
+  }
+}
+BENCHMARK(BM_FullRepaintAt)
+    ->Arg(100)
+    ->Arg(125)
+    ->Arg(150)
+    ->Arg(175)
+    ->ArgName("percent")
+    ->Unit(benchmark::kMicrosecond);
+
 // Enter to repainted: the motion that brings the control into its hover look, dispatched
 // with the repaints it queues. Leaving again is not timed.
 template <class T>
-void hoverTransition(benchmark::State& state, const char* caption) {
-  Gallery& g = gallery();
+void hoverTransition(benchmark::State& state, const char* caption, double scale = 1) {
+  Gallery& g = gallery(scale);
   rest(g);
   auto c = g.control<T>(caption);
   if (!c) {
@@ -80,6 +98,17 @@ void BM_HoverActiveText(benchmark::State& s) { hoverTransition<qv::ActiveText>(s
 BENCHMARK(BM_HoverShadowButton)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HoverGraphicButton)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_HoverActiveText)->Unit(benchmark::kMicrosecond);
+// The ShadowButton's hover transition at the fractional scales against 1 (hundredths).
+void BM_HoverShadowButtonAt(benchmark::State& s) {
+  hoverTransition<qv::ShadowButton>(s, "Color", static_cast<double>(s.range(0)) / 100);
+}
+BENCHMARK(BM_HoverShadowButtonAt)
+    ->Arg(100)
+    ->Arg(125)
+    ->Arg(150)
+    ->Arg(175)
+    ->ArgName("percent")
+    ->Unit(benchmark::kMicrosecond);
 
 // One ShadowButton's own Paint in its normal look: bevel, shaded rounded body, caption.
 void BM_ShadowButtonPaint(benchmark::State& state) {

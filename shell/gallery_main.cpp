@@ -9,6 +9,7 @@
 //   gallery --scale S         draw at S screen pixels for each of the window's pixels, from
 //                             1 to 4 (any of the above; otherwise the desktop's, or 1)
 //   gallery --version         the name and version (from the build), exit code 0
+//   gallery --user-folder     work in the user's own data folder (the desktop entry's start)
 //   gallery --inject-fault ROUTINE[/OPERATION]
 //                             a test hook: one runtime error, raised where the routine
 //                             (e.g. ShadowButton:Paint) first calls the operation (e.g.
@@ -30,12 +31,13 @@
 #include "platform/runtime/session_bus.h"
 #include "shell/Program.h"
 #include "shell/ScriptRunner.h"
+#include "shell/user_folder.h"
 
 namespace {
 
 constexpr const char* kUsage =
     "usage: gallery [--backend wayland|x11|headless] [--headless] [--shot FILE.png]\n"
-    "               [--script FILE] [--scale 1..4]\n"
+    "               [--script FILE] [--scale 1..4] [--user-folder]\n"
     "       (test hook: --inject-fault ROUTINE[/OPERATION])\n";
 
 constexpr const char* kHelp =
@@ -49,6 +51,9 @@ constexpr const char* kHelp =
     "  --script FILE     replay a script of pointer and box commands headless\n"
     "  --scale S         draw at S screen pixels per window pixel, any from 1 to 4 such as\n"
     "                    1.25 or 1.5 (default: the desktop's, Xft.dpi / 96 or the compositor's)\n"
+    "  --user-folder     work in a folder of the user's own, made with a copy of the sample\n"
+    "                    picture (~/.local/share/" QV_DATA_NAME
+    "): as the desktop menu starts it\n"
     "  --inject-fault ROUTINE[/OPERATION]\n"
     "                    test hook: raise one runtime error where ROUTINE first calls OPERATION\n"
     "  --version         print the name and version, then exit\n"
@@ -60,6 +65,7 @@ constexpr const char* kHelp =
 struct Options {
   std::optional<qv::BackendChoice> backend;
   bool headless = false;
+  bool userFolder = false;
   std::string shot;
   std::string script;
   std::string fault;
@@ -108,6 +114,9 @@ bool parseOptions(int argc, char** argv, Options& o) {
         return refuse("the backend must be wayland, x11 or headless, not \"" + qv::shownText(v) +
                       "\"");
       o.backend = choice;
+    } else if (a == "--user-folder") {
+      if (o.userFolder) return refuse("--user-folder is given twice");
+      o.userFolder = true;
     } else if (a == "--shot" || a == "--script" || a == "--inject-fault") {
       std::string& slot = a == "--shot" ? o.shot : a == "--script" ? o.script : o.fault;
       const std::string v = argv[++i];
@@ -147,9 +156,35 @@ bool parseOptions(int argc, char** argv, Options& o) {
   return true;
 }
 
+// The sample picture installed with the program, found from where the program lies.
+std::string installedSample() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) return "";
+  const std::filesystem::path sample = program.parent_path() / QV_SAMPLE_FROM_PROGRAM / "Files.bmp";
+  return std::filesystem::is_regular_file(sample, ec) ? sample.lexically_normal().string() : "";
+}
+
+// A desktop start: the working folder becomes the user's own (see user_folder.h). When it
+// cannot, the program says so and works where it was started.
+void startInUserFolder() {
+  const std::string folder = qv::userDataFolder(QV_DATA_NAME);
+  std::string why, note;
+  if (!qv::enterUserFolder(folder, installedSample(), why, note)) {
+    std::error_code ec;
+    const std::string here = std::filesystem::current_path(ec).string();
+    std::fprintf(stderr, "gallery: cannot work in %s: %s; working in %s instead\n",
+                 folder.empty() ? "the user's data folder" : qv::shownText(folder).c_str(),
+                 why.c_str(), qv::shownText(here).c_str());
+  } else if (!note.empty()) {
+    std::fprintf(stderr, "gallery: %s\n", qv::shownText(note).c_str());
+  }
+}
+
 int run(int argc, char** argv) {
   Options opt;
   if (!parseOptions(argc, argv, opt)) return 2;
+  if (opt.userFolder) startInUserFolder();
 
   if (!opt.fault.empty()) {
     qv::FaultPlan plan;

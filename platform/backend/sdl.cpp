@@ -160,7 +160,8 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   // the top of the work area, so that it can still be dragged.
   constexpr int kTitleBarRoom = 40;
   const DeviceRect area = workArea();
-  if (logical.y - kTitleBarRoom < area.y) {
+  const bool byLowerLeft = logical.y - kTitleBarRoom >= area.y;
+  if (!byLowerLeft) {
     x11::placeFrameByUpperLeftCorner(w);
     SDL_SetWindowPosition(w, r.x, deviceEdge(area.y, screen));
   } else {
@@ -169,6 +170,7 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   Native n;
   n.top = &top;
   n.window = w;
+  n.byLowerLeft = byLowerLeft;
   windows_.push_back(n);
   return true;
 }
@@ -225,32 +227,35 @@ void SdlBackend::setModalFor(Window& box, Window& owner) {
 void SdlBackend::resizeWindow(Window& top, Size size) {
   Native* n = find(top);
   if (!n) return;
-  int w = deviceEdge(size.w, pointsScale(top)), h = deviceEdge(size.h, pointsScale(top));
+  const int wanted = deviceEdge(size.w, pointsScale(top));
+  const int wantedH = deviceEdge(size.h, pointsScale(top));
+  SDL_Rect area{};
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(n->window)), &area) != 0 ||
+      area.w <= 0 || area.h <= 0) {
+    SDL_SetWindowSize(n->window, std::max(1, wanted), std::max(1, wantedH));
+    return;
+  }
   // Grown past the work area (a zoom), the window takes what the work area holds, its
   // frame included; the rest of its picture lies beyond its edges.
-  SDL_Rect area;
-  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(n->window)), &area) == 0 &&
-      area.w > 0 && area.h > 0) {
-    int above = 0, left = 0, below = 0, right = 0;
-    SDL_GetWindowBordersSize(n->window, &above, &left, &below, &right);
-    w = std::min(w, area.w - left - right);
-    h = std::min(h, area.h - above - below);
-  }
-  SDL_SetWindowSize(n->window, std::max(1, w), std::max(1, h));
-  keepOnWorkArea(*n, w, h);
-}
-
-void SdlBackend::keepOnWorkArea(Native& n, int w, int h) {
-  SDL_Rect area;
-  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(n.window)), &area) != 0)
-    return;
   int above = 0, left = 0, below = 0, right = 0;
-  SDL_GetWindowBordersSize(n.window, &above, &left, &below, &right);
-  int x = 0, y = 0;
-  SDL_GetWindowPosition(n.window, &x, &y);
-  const int nx = std::max(area.x + left, std::min(x, area.x + area.w - right - w));
-  const int ny = std::max(area.y + above, std::min(y, area.y + area.h - below - h));
-  if (nx != x || ny != y) SDL_SetWindowPosition(n.window, nx, ny);
+  SDL_GetWindowBordersSize(n->window, &above, &left, &below, &right);
+  const int w = std::max(1, std::min(wanted, area.w - left - right));
+  const int h = std::max(1, std::min(wantedH, area.h - above - below));
+  // The frame keeps its lower-left corner, as windows are placed, and moves only as far as
+  // it must to lie in the work area.
+  int x = 0, y = 0, oldW = 0, oldH = 0;
+  SDL_GetWindowPosition(n->window, &x, &y);
+  SDL_GetWindowSize(n->window, &oldW, &oldH);
+  const int frameW = w + left + right, frameH = h + above + below;
+  const int frameLeft = std::clamp(x - left, area.x, std::max(area.x, area.x + area.w - frameW));
+  const int frameBottom =
+      std::clamp(y + oldH + below, std::min(area.y + frameH, area.y + area.h), area.y + area.h);
+  SDL_SetWindowSize(n->window, w, h);
+  // SDL asks for the client area's position less the frame's left and top sides; the
+  // window manager puts the frame's lower-left or upper-left corner there, as the window
+  // is placed (x11.h). Without one the borders are 0 and the client area goes there.
+  const int askedY = (n->byLowerLeft ? frameBottom - h : frameBottom - frameH) + above;
+  SDL_SetWindowPosition(n->window, frameLeft + left, askedY);
 }
 
 void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {

@@ -73,6 +73,7 @@ class SdlBackend : public Backend {
     bool closeCommand = true;          // false: close requests are not the user's
     bool gone = false;                 // destroyed by another client: never touched again
     bool unshown = false;              // presenting failed and was reported
+    bool byLowerLeft = true;           // the frame is placed by its lower-left corner (x11.h)
   };
   // Destroys the SDL window of `n`, also one another client destroyed already.
   void destroyNative(Native& n);
@@ -97,9 +98,6 @@ class SdlBackend : public Backend {
   // window (InputEvent::Kind::Scale), unless the command line fixed the scale.
   void desktopSettingsChanged(const std::string& resources,
                               const std::function<void(const InputEvent&)>& sink);
-  // Keeps the native window of `n` (its client area of w x h in SDL's coordinates) on the
-  // work area: moved back onto it where it reaches past an edge.
-  void keepOnWorkArea(Native& n, int w, int h);
 
   bool ok_ = false;
   bool x11_ = false;  // false only on SDL's offscreen driver (tests)

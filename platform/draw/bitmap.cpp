@@ -27,8 +27,7 @@ QvpBitmap& QvpBitmap::Create(const Value& presSpace, CallSite where) {
 
 bool QvpBitmap::LoadFile(const Value& fileName, CallSite where) {
   calledFrom(where, __func__);
-  if (surface_) cairo_surface_destroy(surface_);
-  surface_ = nullptr;
+  dropPictures();
   if (destroyed_ || !fileName.isText()) return false;
   surface_ = decodeImageFile(fileName.text()).release();
   return surface_ != nullptr;
@@ -36,8 +35,7 @@ bool QvpBitmap::LoadFile(const Value& fileName, CallSite where) {
 
 bool QvpBitmap::Load(const Value& module, const Value& id, CallSite where) {
   calledFrom(where, __func__);
-  if (surface_) cairo_surface_destroy(surface_);
-  surface_ = nullptr;
+  dropPictures();
   if (destroyed_ || !module.isNil() || !id.isNumber()) return false;
   double n = id.number();
   if (!(n >= std::numeric_limits<int>::min() && n <= std::numeric_limits<int>::max()) ||
@@ -63,6 +61,9 @@ namespace {
 struct Rect4 {
   double x1, y1, x2, y2;
 };
+
+// Device pixels of a kept stretched picture at most (16 MB).
+constexpr double kMaxStretched = 4 << 20;
 std::optional<Rect4> toRect(const Value& v) {
   if (!v.isArray() || v.length() < 4) return std::nullopt;
   double n[4];
@@ -77,34 +78,6 @@ std::optional<Rect4> toRect(const Value& v) {
 std::string traceRect(const Rect4& r) {
   return "{" + traceNumber(r.x1) + "," + traceNumber(r.y1) + "," + traceNumber(r.x2) + "," +
          traceNumber(r.y2) + "}";
-}
-
-// At a fractional scale the target's edges are snapped to device pixels (snap.h) and the
-// source is stretched over exactly those pixels: no edge is blended with what lies around.
-// Answers the logical pixels drawn on.
-DeviceRect drawSnapped(cairo_t* c, cairo_surface_t* picture, double scale, const Rect4& target,
-                       const Rect4& source, const DeviceRect& window) {
-  auto edge = [scale](double v) { return deviceEdge(std::clamp(v, -1e7, 1e7), scale); };
-  const DeviceRect pixels{edge(target.x1), edge(target.y1), edge(target.x2) - edge(target.x1),
-                          edge(target.y2) - edge(target.y1)};
-  const DeviceRect area = intersect(pixels, devicePixelsOf(window, scale));
-  if (pixels.empty() || area.empty()) return {};
-  const double sw = source.x2 - source.x1, sh = source.y2 - source.y1;
-  // Device pixel p (user unit p / scale) shows source column x1 + (p - pixels.x) * sw / w.
-  cairo_matrix_t m;
-  cairo_matrix_init(
-      &m, scale * sw / pixels.w, 0, 0, scale * sh / pixels.h, source.x1 - pixels.x * sw / pixels.w,
-      (cairo_image_surface_get_height(picture) - source.y2) - pixels.y * sh / pixels.h);
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture);
-  cairo_pattern_set_matrix(pattern, &m);
-  const double across = pixels.w / sw, down = pixels.h / sh;
-  const bool crisp = across == std::trunc(across) && down == std::trunc(down);
-  cairo_pattern_set_filter(pattern, crisp ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
-  addPixelRect(c, area, scale);
-  cairo_set_source(c, pattern);
-  cairo_fill(c);
-  cairo_pattern_destroy(pattern);
-  return logicalPixelsOf(area, scale);
 }
 
 }  // namespace
@@ -139,10 +112,30 @@ bool QvpBitmap::Draw(const Value& presSpace, const Value& target, const Value& s
   cairo_identity_matrix(c);
   const double scale = bufferScale(ps->drawingSurface());
   if (!wholeScale(scale)) {
-    const DeviceRect drawn =
-        drawSnapped(c, surface_, scale, Rect4{left, top, left + tw, top + th}, *s, window);
+    // The target's edges are snapped to device pixels (snap.h), and the source stretched
+    // over exactly those pixels: no edge is blended with what lies around.
+    auto edge = [scale](double v) { return deviceEdge(std::clamp(v, -1e7, 1e7), scale); };
+    const DeviceRect pixels{edge(left), edge(top), edge(left + tw) - edge(left),
+                            edge(top + th) - edge(top)};
+    const DeviceRect area = intersect(pixels, devicePixelsOf(window, scale));
+    if (pixels.empty() || area.empty()) return true;
+    // A target far larger than what shows of it is stretched where it shows only.
+    const Stretch whole{pixels.w, pixels.h, s->x1, s->y1, s->x2, s->y2, scale};
+    const bool keep = double(pixels.w) * pixels.h <= kMaxStretched;
+    cairo_surface_t* picture = keep ? stretchedTo(whole) : nullptr;
+    if (picture) {
+      // One to one: its device scale is the buffer's, its place whole device pixels.
+      cairo_set_source_surface(c, picture, pixels.x / scale, pixels.y / scale);
+      cairo_pattern_set_filter(cairo_get_source(c), CAIRO_FILTER_NEAREST);
+    } else {
+      cairo_pattern_t* pattern = stretchPattern(whole, pixels.x, pixels.y, scale);
+      cairo_set_source(c, pattern);
+      cairo_pattern_destroy(pattern);
+    }
+    addPixelRect(c, area, scale);
+    cairo_fill(c);
     cr.reset();
-    ps->endDrawing(drawn);
+    ps->endDrawing(logicalPixelsOf(area, scale));
     return true;
   }
   auto whole = [](double v) { return std::clamp(v, -1e8, 1e8); };
@@ -177,18 +170,71 @@ bool QvpBitmap::Draw(const Value& presSpace, const Value& target, const Value& s
   return true;
 }
 
+namespace {
+bool& stretchedReuse() {
+  static bool on = true;
+  return on;
+}
+}  // namespace
+
+void setStretchedPictureReuse(bool on) { stretchedReuse() = on; }
+
+cairo_pattern_t* QvpBitmap::stretchPattern(const Stretch& to, int x, int y, double unit) const {
+  // Device pixel x + q shows source column x1 + (q + 1/2) * sw / w, rows likewise (the
+  // bitmap's rows count from its bottom); device pixel p lies at user p / unit.
+  const double sw = to.x2 - to.x1, sh = to.y2 - to.y1;
+  cairo_matrix_t m;
+  cairo_matrix_init(&m, unit * sw / to.w, 0, 0, unit * sh / to.h, to.x1 - x * sw / to.w,
+                    (ySize() - to.y2) - y * sh / to.h);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface_);
+  cairo_pattern_set_matrix(pattern, &m);
+  // Enlarged by a whole factor every pixel stays crisp; other sizes are resampled smoothly.
+  const double across = to.w / sw, down = to.h / sh;
+  const bool crisp = across == std::trunc(across) && down == std::trunc(down);
+  cairo_pattern_set_filter(pattern, crisp ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  // Past the bitmap's edges the filter finds its edge pixels, not transparency: the
+  // picture's outermost device pixels are its own colour, never blended with the backdrop.
+  cairo_pattern_set_extend(pattern, CAIRO_EXTEND_PAD);
+  return pattern;
+}
+
+cairo_surface_t* QvpBitmap::stretchedTo(const Stretch& want) {
+  if (stretched_ && stretchedReuse() && stretchedFor_ == want) return stretched_;
+  if (stretched_) cairo_surface_destroy(stretched_);
+  stretched_ = nullptr;
+  cairo_surface_t* t = cairo_image_surface_create(CAIRO_FORMAT_ARGB32, want.w, want.h);
+  if (cairo_surface_status(t) != CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(t);
+    return nullptr;
+  }
+  cairo_pattern_t* pattern = stretchPattern(want, 0, 0, 1);
+  cairo_t* cr = cairo_create(t);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  cairo_set_source(cr, pattern);
+  cairo_paint(cr);
+  cairo_destroy(cr);
+  cairo_pattern_destroy(pattern);
+  cairo_surface_set_device_scale(t, want.scale, want.scale);
+  stretched_ = t;
+  stretchedFor_ = want;
+  return t;
+}
+
+void QvpBitmap::dropPictures() {
+  if (surface_) cairo_surface_destroy(surface_);
+  if (stretched_) cairo_surface_destroy(stretched_);
+  surface_ = stretched_ = nullptr;
+}
+
 void QvpBitmap::Destroy(CallSite where) {
   calledFrom(where, __func__);
-  if (surface_) cairo_surface_destroy(surface_);
-  surface_ = nullptr;
+  dropPictures();
   destroyed_ = true;
 }
 
 bool QvpBitmap::isDestroyed() const { return destroyed_; }
 cairo_surface_t* QvpBitmap::surface() const { return surface_; }
 
-QvpBitmap::~QvpBitmap() {
-  if (surface_) cairo_surface_destroy(surface_);
-}
+QvpBitmap::~QvpBitmap() { dropPictures(); }
 
 }  // namespace qv

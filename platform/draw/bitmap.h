@@ -40,10 +40,30 @@ class QvpBitmap : public Object {
   ~QvpBitmap() override;
 
  private:
+  // At a fractional scale the picture is first stretched over the target's device pixels,
+  // then copied there one to one. The stretched copy is kept for the next Draw of the same
+  // size and source (a control draws its picture at every repaint).
+  struct Stretch {
+    int w = 0, h = 0;
+    double x1 = 0, y1 = 0, x2 = 0, y2 = 0, scale = 0;
+    bool operator==(const Stretch&) const = default;
+  };
+  cairo_surface_t* stretchedTo(const Stretch& want);
+  // The bitmap as a source for the device pixels from (x, y) on, stretched as `to` says,
+  // where device pixel p lies at user p / unit (1 in a copy of its own).
+  cairo_pattern_t* stretchPattern(const Stretch& to, int x, int y, double unit) const;
+  void dropPictures();
+
   cairo_surface_t* surface_ = nullptr;
+  cairo_surface_t* stretched_ = nullptr;
+  Stretch stretchedFor_;
   bool destroyed_ = false;
 };
 using QvpBitmapPtr = std::shared_ptr<QvpBitmap>;
+
+// Whether bitmaps keep their stretched copy between draws (the default) or stretch afresh
+// each time. The pictures are the same; tests compare both.
+void setStretchedPictureReuse(bool on);
 
 // The program's embedded bitmap resources: the raw file bytes of resource `id`, or null.
 struct ResourceBytes {

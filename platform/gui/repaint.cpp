@@ -6,6 +6,7 @@
 // repaint drew them, and drawing twice leaves what drawing once leaves.
 #include <typeinfo>
 
+#include "platform/draw/bitmap.h"
 #include "platform/draw/colours.h"
 #include "platform/draw/gra.h"
 #include "platform/draw/shape_cache.h"
@@ -155,6 +156,7 @@ void setRepaintShortcuts(const RepaintShortcuts& s) {
   setDrawingContextReuse(s.reuseDrawingContext);
   setShapeCache(s.cacheShapes);
   setTextLayoutReuse(s.reuseTextLayouts);
+  setStretchedPictureReuse(s.reuseStretchedPictures);
   gui_detail::geometryChanged();
 }
 

@@ -17,6 +17,7 @@
 #include "image_files.h"
 #include "platform/draw/bitmap.h"
 #include "platform/draw/png.h"
+#include "platform/draw/snap.h"
 #include "test_device.h"
 
 namespace qv {
@@ -621,6 +622,48 @@ TEST(Bitmap, DrawScalesAndClips) {
   for (int dx = 0; dx < cv.device->bufferWidth(); ++dx)
     EXPECT_EQ(cv.device->devicePixel(dx, 0), kWhite);
   EXPECT_TRUE(errors.errors.empty());
+}
+
+// At a fractional scale the picture covers exactly the device pixels of its target
+// (platform/draw/snap.h): a picture of one colour leaves every one of them that colour and
+// every pixel around them untouched, whatever the stretch. The stretched copy a bitmap keeps
+// gives the pixels that stretching afresh gives, and follows a new size or source.
+TEST(Bitmap, AtAFractionalScaleThePictureCoversItsTargetsDevicePixelsExactly) {
+  auto plain = QvpBitmap::New();
+  ASSERT_TRUE(
+      plain->LoadFile(Value(writeTemp("plain.bmp", bmpFile(bmp(40, 24), stripes(7, 5, {kBlue}))))));
+  for (double scale : {1.25, 1.5, 1.75}) {
+    SCOPED_TRACE(scale);
+    Canvas cv(30, 20, 3, scale);  // the window from logical (3, 3) in the buffer
+    ASSERT_TRUE(plain->Draw(cv.psv, Value::array({2, 3, 13, 9}), Value::array({0, 0, 7, 5})));
+    // The target's logical pixels: columns 3 + [2, 13), rows 3 + 20 - [9, 3) from the top.
+    const DeviceRect px = devicePixelsOf(DeviceRect{5, 14, 11, 6}, scale);
+    for (int row = 0; row < cv.device->bufferHeight(); ++row)
+      for (int col = 0; col < cv.device->bufferWidth(); ++col) {
+        const bool inside = col >= px.x && col < px.x + px.w && row >= px.y && row < px.y + px.h;
+        ASSERT_EQ(cv.device->devicePixel(col, row), inside ? 0xff0000ffu : kWhite)
+            << col << ", " << row;
+      }
+  }
+  const Picture picture = stripes(16, 8, kFour);
+  auto bm = QvpBitmap::New();
+  ASSERT_TRUE(bm->LoadFile(Value(writeTemp("stripes.bmp", bmpFile(bmp(40, 24), picture)))));
+  auto draw = [&](bool reuse, const Value& source) {
+    setStretchedPictureReuse(reuse);
+    Canvas cv(40, 30, 0, 1.25);
+    for (int i = 0; i < 2; ++i)
+      bm->Draw(cv.psv, Value::array({1, 2, 31, 19}), i ? source : Value::array({0, 0, 16, 8}));
+    std::vector<std::uint32_t> out;
+    for (int row = 0; row < cv.device->bufferHeight(); ++row)
+      for (int col = 0; col < cv.device->bufferWidth(); ++col)
+        out.push_back(cv.device->devicePixel(col, row));
+    return out;
+  };
+  const Value same = Value::array({0, 0, 16, 8}), half = Value::array({0, 0, 8, 8});
+  EXPECT_EQ(draw(true, same), draw(false, same));
+  EXPECT_EQ(draw(true, half), draw(false, half));
+  EXPECT_NE(draw(true, half), draw(true, same)) << "the kept copy followed the new source";
+  setStretchedPictureReuse(true);
 }
 
 TEST(Bitmap, DrawRejectsWhatIsNotASpaceOrARectangle) {

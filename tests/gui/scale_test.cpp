@@ -140,6 +140,45 @@ TEST_F(GuiTest, AMessageBoxIsDrawnAtScale2AndAnsweredAtItsLogicalPosition) {
   EXPECT_EQ(rounds, 1);
 }
 
+// A message box at a fractional scale: the focused button's ring, two logical pixels wide,
+// takes exactly their device pixels on each side, with the box's background outside and
+// the button's face inside, nothing blended between.
+TEST_F(GuiTest, AMessageBoxsButtonsLieOnWholeDevicePixelsAtFractionalScales) {
+  for (double scale : {1.25, 1.75}) {
+    SCOPED_TRACE(scale);
+    hb = &installHeadlessBackend(Size{1280, 1024}, scale);
+    setBoxResponder([&](const BoxRecord&) {
+      auto box = currentBoxWindow();
+      cairo_surface_t* s = backBufferOf(*box);
+      cairo_surface_flush(s);
+      auto at = [&](int col, int row) {
+        return *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
+                                                       row * cairo_image_surface_get_stride(s) +
+                                                       col * 4) &
+               0xFFFFFFu;
+      };
+      const DeviceRect ok = boxButtonRect(*box, 0);
+      auto edge = [scale](int v) { return deviceEdge(v, scale); };
+      const int row = edge(ok.y + ok.h / 2), col = edge(ok.x + ok.w / 2);
+      // Across the left and the right side, and down the top and the bottom.
+      for (int x = edge(ok.x); x < edge(ok.x + 2); ++x) EXPECT_EQ(at(x, row), 0x0059CCu) << x;
+      for (int x = edge(ok.x + ok.w - 2); x < edge(ok.x + ok.w); ++x)
+        EXPECT_EQ(at(x, row), 0x0059CCu) << x;
+      for (int y = edge(ok.y); y < edge(ok.y + 2); ++y) EXPECT_EQ(at(col, y), 0x0059CCu) << y;
+      for (int y = edge(ok.y + ok.h - 2); y < edge(ok.y + ok.h); ++y)
+        EXPECT_EQ(at(col, y), 0x0059CCu) << y;
+      EXPECT_EQ(at(edge(ok.x) - 1, row), 0xF0F0F0u);
+      EXPECT_EQ(at(edge(ok.x + ok.w), row), 0xF0F0F0u);
+      EXPECT_EQ(at(col, edge(ok.y) - 1), 0xF0F0F0u);
+      EXPECT_EQ(at(col, edge(ok.y + ok.h)), 0xF0F0F0u);
+      EXPECT_EQ(at(edge(ok.x + 2), row), 0xE1E1E1u);
+      EXPECT_EQ(at(edge(ok.x + ok.w - 2) - 1, row), 0xE1E1E1u);
+      return static_cast<int>(box::kResultOk);
+    });
+    EXPECT_EQ(MSGBOX("Drawn on whole pixels", "Scale").number(), box::kResultOk);
+  }
+}
+
 // The buffer's size in device pixels.
 std::pair<int, int> pixelsOf(Window& w) {
   cairo_surface_t* s = backBufferOf(w);

@@ -116,10 +116,10 @@ TEST_F(GuiTest, ShortcutsLeaveTheLiteralRepaintsPicturesAfterEveryChange) {
     std::vector<std::string> steps;
     const auto literal = play(RepaintShortcuts::none(), scale, &steps);
     // Each shortcut that these windows meet alone (they draw no text), then all together.
-    const RepaintShortcuts runs[] = {{true, false, false, false, false},
-                                     {false, true, false, false, false},
-                                     {false, false, true, false, false},
-                                     {false, false, false, true, false},
+    const RepaintShortcuts runs[] = {{true, false, false, false, false, false},
+                                     {false, true, false, false, false, false},
+                                     {false, false, true, false, false, false},
+                                     {false, false, false, true, false, false},
                                      {}};
     for (const auto& r : runs) {
       SCOPED_TRACE(std::string("geometry ") + (r.cacheGeometry ? "kept" : "afresh") + ", context " +
