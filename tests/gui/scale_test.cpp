@@ -9,7 +9,7 @@
 #include "gui_fixture.h"
 #include "platform/backend/scale.h"
 #include "platform/backend/sdl.h"
-#include "sdl_pixels.h"
+#include "tests/support/sdl_dialog.h"
 
 namespace qv::testing {
 namespace {
@@ -39,29 +39,9 @@ TEST(DesktopScale, ScreenPositionsAreDividedBackToTheLogicalPixelTheyLieIn) {
   for (const auto& c : cases) EXPECT_EQ(toLogical(c[0], c[1]), c[2]) << c[0] << " / " << c[1];
 }
 
-class SdlScaleTest : public ::testing::Test {
+class SdlScaleTest : public test::SdlDialogTest {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    auto b = std::make_unique<SdlBackend>(2);
-    if (!b->ok()) GTEST_SKIP() << "SDL's dummy video driver: " << b->error();
-    sdl = b.get();
-    setBackend(std::move(b));
-    dlg = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({64, 48}));
-    dlg->Create();
-    dlg->Show();
-    win = sdl->nativeWindow(*dlg);
-    ASSERT_NE(win, nullptr);
-  }
-  void TearDown() override {
-    dlg.reset();
-    gui.reset();  // destroys the window and shuts SDL down
-    unsetenv("SDL_VIDEODRIVER");
-  }
-  std::unique_ptr<GuiContext> gui = std::make_unique<GuiContext>();
-  SdlBackend* sdl = nullptr;
-  std::shared_ptr<QvpDialog> dlg;
-  SDL_Window* win = nullptr;
+  SdlScaleTest() : SdlDialogTest(2) {}
 };
 
 TEST_F(SdlScaleTest, TheWindowHasTwiceThePixelsAndInputIsDividedBack) {
@@ -77,11 +57,11 @@ TEST_F(SdlScaleTest, TheWindowHasTwiceThePixelsAndInputIsDividedBack) {
   p->SetColorBG(rgb(0, 0, 255));
   dispatchPending();
   // The static's 8 x 8 logical pixels in the lower-left corner: 16 x 16 on the screen.
-  EXPECT_EQ(surfacePixel(win, 0, 95), 0x0000FFu);
-  EXPECT_EQ(surfacePixel(win, 15, 80), 0x0000FFu);
-  EXPECT_EQ(surfacePixel(win, 16, 80), 0xFF0000u);
-  EXPECT_EQ(surfacePixel(win, 15, 79), 0xFF0000u);
-  EXPECT_EQ(surfacePixel(win, 127, 0), 0xFF0000u);
+  EXPECT_EQ(surfacePixel(0, 95), 0x0000FFu);
+  EXPECT_EQ(surfacePixel(15, 80), 0x0000FFu);
+  EXPECT_EQ(surfacePixel(16, 80), 0xFF0000u);
+  EXPECT_EQ(surfacePixel(15, 79), 0xFF0000u);
+  EXPECT_EQ(surfacePixel(127, 0), 0xFF0000u);
 
   const int positions[][4] = {{15, 19, 7, 9}, {16, 18, 8, 9}, {127, 95, 63, 47}, {-1, -3, -1, -2}};
   for (const auto& at : positions) {
@@ -91,8 +71,7 @@ TEST_F(SdlScaleTest, TheWindowHasTwiceThePixelsAndInputIsDividedBack) {
     e.motion.x = at[0];
     e.motion.y = at[1];
     ASSERT_EQ(SDL_PushEvent(&e), 1);
-    std::vector<InputEvent> got;
-    sdl->pumpInput(false, [&](const InputEvent& in) { got.push_back(in); });
+    const std::vector<InputEvent> got = pump();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].x, at[2]) << at[0];
     EXPECT_EQ(got[0].y, at[3]) << at[1];
@@ -100,7 +79,7 @@ TEST_F(SdlScaleTest, TheWindowHasTwiceThePixelsAndInputIsDividedBack) {
 }
 
 TEST_F(GuiTest, AMessageBoxIsDrawnAtScale2AndAnsweredAtItsLogicalPosition) {
-  hb = &installHeadlessBackend(Size{1280, 1024}, 2);
+  headless = &installHeadlessBackend(Size{1280, 1024}, 2);
   int rounds = 0;
   setBoxResponder([&](const BoxRecord&) {
     auto box = currentBoxWindow();
@@ -108,13 +87,7 @@ TEST_F(GuiTest, AMessageBoxIsDrawnAtScale2AndAnsweredAtItsLogicalPosition) {
     cairo_surface_t* s = backBufferOf(*box);
     EXPECT_EQ(cairo_image_surface_get_width(s), 2 * int(size.w));
     EXPECT_EQ(cairo_image_surface_get_height(s), 2 * int(size.h));
-    cairo_surface_flush(s);
-    auto at = [&](int col, int row) {
-      return *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                     row * cairo_image_surface_get_stride(s) +
-                                                     col * 4) &
-             0xFFFFFFu;
-    };
+    auto at = [&](int col, int row) { return test::argbAt(s, col, row) & 0xFFFFFFu; };
     // The OK button (logical pixels) has the focus ring, two logical pixels wide: four
     // of the buffer's, then the button's face.
     const DeviceRect ok = boxButtonRect(*box, 0);
@@ -128,7 +101,7 @@ TEST_F(GuiTest, AMessageBoxIsDrawnAtScale2AndAnsweredAtItsLogicalPosition) {
       for (int x = 0; x < 2 * int(size.w); ++x) black += at(x, y) == 0;
     EXPECT_GT(black, 40);
     if (++rounds == 1) {
-      hb->click(*box, ok.x + ok.w / 2, ok.y + ok.h / 2);
+      headless->click(*box, ok.x + ok.w / 2, ok.y + ok.h / 2);
       return box::kKeepOpen;
     }
     ADD_FAILURE() << "the click did not answer the box";

@@ -29,7 +29,7 @@
 
 #include "bench/gallery_fixture.h"
 #include "platform/gui/inspect.h"
-#include "tests/soak/pictures.h"
+#include "tests/support/pixels.h"
 
 namespace qv {
 namespace {
@@ -240,7 +240,7 @@ StormRun play(const std::vector<Action>& storm, const Resting& resting, int scal
     }
     dispatchPending();
     clearShownBoxes();
-    const auto now = pixels(g);
+    const auto now = test::allPixels(g.state.oDlg->backBuffer());
     run.hashes.push_back(hashOf(now));
     if (static_cast<long>(i) == stopAt) {
       run.last = now;
@@ -284,7 +284,7 @@ void compareShortcutsWithTheLiteralRepaint(int scale, long length) {
   {
     Gallery layout(QV_SAMPLE_DIR, scale);
     storm = makeStorm(layout, length);
-    resting.atStart = pixels(layout);
+    resting.atStart = test::allPixels(layout.state.oDlg->backBuffer());
     // Eight clicks on "Color", then the pointer leaves it over its left column (ending the
     // released look of the last click) for empty space.
     auto button = layout.control<ShadowButton>("Color");
@@ -299,7 +299,7 @@ void compareShortcutsWithTheLiteralRepaint(int scale, long length) {
     layout.moveTo(deviceRectOf(*button).x, y);
     layout.moveTo(Gallery::kEmptyX, Gallery::kEmptyY);
     layout.settle();
-    resting.afterARound = pixels(layout);
+    resting.afterARound = test::allPixels(layout.state.oDlg->backBuffer());
   }
   const StormRun literal = play(storm, resting, scale, false);
   const StormRun fast = play(storm, resting, scale, true);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/draw/bitmap_decoder.h"
+#include "tests/support/pixels.h"
 
 namespace qv {
 namespace {
@@ -28,10 +29,7 @@ long peakResidentKb() {
 }
 void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-std::uint32_t firstPixel(cairo_surface_t* s) {
-  cairo_surface_flush(s);
-  return *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
-}
+std::uint32_t firstPixel(cairo_surface_t* s) { return test::argbAt(s, 0, 0); }
 
 const std::filesystem::path kFuzz = QV_FUZZ_DIR;
 

@@ -22,7 +22,7 @@
 
 #include "bench/gallery_fixture.h"
 #include "platform/gui/inspect.h"
-#include "tests/soak/pictures.h"
+#include "tests/support/pixels.h"
 
 namespace qv {
 namespace {
@@ -293,10 +293,10 @@ TEST(Soak, PointerStormKeepsTheRulesLeavesNoStaleDrawingAndHoldsMemoryFlat) {
       EXPECT_FALSE(a->isDown()) << a->Caption;
       EXPECT_FALSE(a->hasCapture()) << a->Caption;
     }
-  const auto seen = pixels(g);
+  const auto seen = test::allPixels(g.state.oDlg->backBuffer());
   g.oDa->InvalidateRect();
   g.settle();
-  const auto fresh = pixels(g);
+  const auto fresh = test::allPixels(g.state.oDlg->backBuffer());
   ASSERT_EQ(seen.size(), fresh.size());
   // Leaving each control repainted the whole drawing area, so no look kept until the next
   // repaint can be left: every pixel matches.
