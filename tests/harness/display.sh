@@ -308,8 +308,9 @@ e2e_press_new() {
 
 # e2e_pixel WINDOW X Y: the pixel's colour as "r,g,b" (0-255); empty when the window cannot
 # be read (not mapped yet, or gone), which callers compare and report, never a silent exit.
+# import waits for a click to choose a window when the one named is gone: limited to 10 s.
 e2e_pixel() {
-  { import -window "$1" -depth 8 -crop 1x1+"$2"+"$3" txt:- 2>/dev/null || true; } |
+  { timeout 10 import -window "$1" -depth 8 -crop 1x1+"$2"+"$3" txt:- 2>/dev/null || true; } |
     sed -n '2p' | sed -E 's/^[^(]*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1,\2,\3/' |
     awk -F, '{printf "%d,%d,%d\n", $1, $2, $3}'
 }
