@@ -19,7 +19,7 @@
 #include "platform/gui/boxes.h"
 #include "platform/gui/inspect.h"
 #include "platform/runtime/runtime.h"
-#include "shell/Program.h"
+#include "shell/program.h"
 #include "tests/support/pixels.h"
 #include "tests/support/temp_dir.h"
 
