@@ -18,7 +18,7 @@ using qv::Value;
 
 // The line of `file` (below the source folder) that holds `text`; 0 unless exactly one does.
 int sourceLine(const std::string& file, const std::string& text) {
-  std::ifstream in(std::string(QV_SOURCE_DIR) + "/" + file);
+  std::ifstream in(std::filesystem::path(QV_SOURCE_DIR) / file);
   std::string line;
   int found = 0, n = 0;
   while (std::getline(in, line)) {
