@@ -22,10 +22,11 @@
 namespace qvbench {
 
 // Builds the gallery in a scratch directory holding the sample "Files.bmp", as a user
-// starting the program next to it would; at `scale` 2 on a screen of double density.
+// starting the program next to it would; at `scale` (from 1 to 4) on a screen of that
+// density.
 class Gallery {
  public:
-  explicit Gallery(const std::string& sampleDir, int scale = 1)
+  explicit Gallery(const std::string& sampleDir, double scale = 1)
       : backend(qv::installHeadlessBackend(qv::Size{1280, 1024}, scale)) {
     namespace fs = std::filesystem;
     dir_ = fs::temp_directory_path() / ("qv-gallery-" + std::to_string(::getpid()));

@@ -32,7 +32,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "present_bench: needs a display: %s\n", why.c_str());
     return 1;
   }
-  std::printf("backend: %s, scale %d\n", why.c_str(), b->scale());
+  std::printf("backend: %s, scale %g\n", why.c_str(), b->scale());
   qv::setBackend(std::move(b));
   dialog = qv::New<qv::QvpDialog>(nullptr, nullptr, qv::Value::array({0, 0}),
                                   qv::Value::array({800, 600}));

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Configures and builds. Extra arguments go to cmake.
 #
-#   scripts/build.sh [CMAKE-ARGS...]              into build/ (or $BUILD_DIR)
+#   scripts/build.sh [CMAKE-ARGS...]              into build/ (or $BUILD_DIR), tests and
+#       benchmarks included (also in a build folder the demo set up without them)
 #   scripts/build.sh --sanitize [CMAKE-ARGS...]   clang with AddressSanitizer and
 #       UndefinedBehaviorSanitizer into build-asan/ (or $BUILD_DIR), the fuzz targets
 #       included (QV_FUZZ): one build serves the sanitizer tests and the fuzzers
@@ -21,10 +22,10 @@ if [ "${1:-}" = --sanitize ]; then
   fi
   # -O1: the sanitizers' own advice, and the fuzzers' speed.
   args=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
-        -DQV_SANITIZE=ON -DQV_FUZZ=ON -DQV_BENCH=OFF)
+        -DQV_SANITIZE=ON -DQV_FUZZ=ON -DBUILD_TESTING=ON -DQV_BENCH=OFF)
 else
   build=${BUILD_DIR:-$top/build}
-  args=(-DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}")
+  args=(-DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DBUILD_TESTING=ON -DQV_BENCH=ON)
 fi
 cmake -S "$top" -B "$build" "${args[@]}" "$@" >/dev/null
 targets=()

@@ -16,7 +16,10 @@
 # and the compile command, so that a run after a small change checks only what it touches.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=$(cd "${1:-$top/build}" && pwd)
+build=${1:-$top/build}
+[ -f "$build/compile_commands.json" ] ||
+  { echo "lint: no configured build in $build (run \"bash scripts/build.sh\" first)" >&2; exit 1; }
+build=$(cd "$build" && pwd)
 shift || true
 cd "$top"
 status=0
@@ -64,8 +67,6 @@ while IFS= read -r header; do
 done < <(git ls-files --cached --others --exclude-standard -- '*.h')
 
 echo "-- clang-tidy"
-[ -f "$build/compile_commands.json" ] ||
-  { echo "lint: no $build/compile_commands.json (configure the build first)" >&2; exit 1; }
 cache="$build/lint-cache"
 mkdir -p "$cache"
 # What every result depends on besides its own source and command.

@@ -5,21 +5,24 @@
 //   gallery --headless        the headless backend (no display needed)
 //   gallery --shot FILE.png   the window once the event queue is idle, then close (headless)
 //   gallery --script FILE     replay a script on the headless backend
-//   gallery --scale 1|2       draw at 1 or 2 screen pixels for each of the window's pixels
-//                             (any of the above; otherwise the desktop's setting, or 1)
+//   gallery --scale S         draw at S screen pixels for each of the window's pixels, from
+//                             1 to 4 (any of the above; otherwise the desktop's, or 1)
 //   gallery --version         the name and version (from the build), exit code 0
 //   gallery --inject-fault ROUTINE[/OPERATION]
 //                             a test hook: one runtime error, raised where the routine
 //                             (e.g. ShadowButton:Paint) first calls the operation (e.g.
 //                             GRABOX), so that the error dialog and log can be tried on
 //                             the real program. Only given on purpose: nothing else reads it.
+#include <climits>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <optional>
 #include <string>
 
 #include "platform/a11y/bridge.h"
+#include "platform/draw/snap.h"
 #include "platform/gui/app.h"
 #include "platform/runtime/callstack.h"
 #include "platform/runtime/runtime.h"
@@ -30,7 +33,7 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: gallery [--headless] [--shot FILE.png] [--script FILE] [--scale 1|2]\n"
+    "usage: gallery [--headless] [--shot FILE.png] [--script FILE] [--scale 1..4]\n"
     "       (test hook: --inject-fault ROUTINE[/OPERATION])\n";
 
 constexpr const char* kHelp =
@@ -39,19 +42,41 @@ constexpr const char* kHelp =
     "  --headless        use the headless backend: no window, no display needed\n"
     "  --shot FILE.png   write the window as it looks once the event queue is idle, then close\n"
     "  --script FILE     replay a script of pointer and box commands headless\n"
-    "  --scale 1|2       draw at 1 or 2 screen pixels per window pixel (default: the desktop's)\n"
+    "  --scale S         draw at S screen pixels per window pixel, any from 1 to 4 such as\n"
+    "                    1.25 or 1.5 (default: the desktop's, Xft.dpi / 96 on X11)\n"
     "  --inject-fault ROUTINE[/OPERATION]\n"
     "                    test hook: raise one runtime error where ROUTINE first calls OPERATION\n"
     "  --version         print the name and version, then exit\n"
-    "  --help, -h        print this help, then exit\n";
+    "  --help, -h        print this help, then exit\n"
+    "In the window, Ctrl+Plus (also Ctrl+= and the keypad's plus) zooms every window of the\n"
+    "program in through 1, 1.25, 1.5, 1.75, 2, 2.5, 3 and 4; Ctrl+Minus zooms out, and Ctrl+0\n"
+    "returns to the desktop's scale.\n";
 
 struct Options {
   bool headless = false;
   std::string shot;
   std::string script;
   std::string fault;
-  int scale = 0;  // 0: the desktop's
+  double scale = 0;  // 0: the desktop's
 };
+
+// A scale as the command line gives it: digits with an optional decimal part, from 1 to 4.
+// It is kept in 120ths (platform/draw/snap.h).
+std::optional<double> readScale(const std::string& v) {
+  const std::size_t dot = v.find('.');
+  const std::string whole = v.substr(0, dot);
+  const std::string part = dot == std::string::npos ? "0" : v.substr(dot + 1);
+  auto digits = [](const std::string& s) {
+    return !s.empty() && s.size() <= 12 && s.find_first_not_of("0123456789") == std::string::npos;
+  };
+  if (!digits(whole) || !digits(part)) return std::nullopt;
+  // Read by hand: the decimal point is always a point, whatever the locale says.
+  double scale = 0, unit = 1;
+  for (char c : whole) scale = scale * 10 + (c - '0');
+  for (char c : part) scale += (c - '0') * (unit /= 10);
+  if (!(scale >= qv::kMinScale && scale <= qv::kMaxScale)) return std::nullopt;
+  return qv::normalScale(scale);
+}
 
 // False (with a message printed) when the command line cannot be read: an unknown
 // argument, a missing or empty value, an option given twice, or options that contradict
@@ -78,10 +103,12 @@ bool parseOptions(int argc, char** argv, Options& o) {
     } else if (a == "--scale") {
       const std::string v = argv[++i];
       if (scaleGiven) return refuse("--scale is given twice");
-      if (v != "1" && v != "2")
-        return refuse("the scale must be 1 or 2, not \"" + qv::shownText(v) + "\"");
+      const std::optional<double> scale = readScale(v);
+      if (!scale)
+        return refuse("the scale must be a number from 1 to 4 such as 1.25, not \"" +
+                      qv::shownText(v) + "\"");
       scaleGiven = true;
-      o.scale = v == "1" ? 1 : 2;
+      o.scale = *scale;
     } else if (a == "--help" || a == "-h") {
       std::fputs(kUsage, stdout);
       std::fputs(kHelp, stdout);
@@ -149,9 +176,13 @@ int run(int argc, char** argv) {
   }
   const bool headless = *chosen;
   if (headless && !opt.headless && !scripted) {
-    // No display: say so in one line and show what the gallery does, as screenshots. The
-    // folder is named relative to the working folder, which works however deep that lies.
-    const std::string dir = "gallery-tour";
+    // No display: say so in one line and show what the gallery does, as screenshots. They
+    // are named by absolute path, so that the user finds them from wherever they stand;
+    // in a folder deeper than an absolute path can name, relative to the working folder.
+    std::string dir = "gallery-tour";
+    std::error_code cwdError;
+    const std::filesystem::path absoluteDir = std::filesystem::absolute(dir, cwdError);
+    if (!cwdError && absoluteDir.native().size() + 32 < PATH_MAX) dir = absoluteDir.string();
     std::printf("gallery: %s; running the built-in tour headless, screenshots in %s/\n",
                 why.c_str(), dir.c_str());
     std::fflush(stdout);

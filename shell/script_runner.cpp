@@ -14,7 +14,7 @@
 
 namespace qv {
 
-std::optional<bool> chooseBackend(bool forceHeadless, std::string* why, int scale) {
+std::optional<bool> chooseBackend(bool forceHeadless, std::string* why, double scale) {
   auto b = makeDefaultBackend(forceHeadless, why, scale);
   if (!b) return std::nullopt;
   const bool headless = b->headless();

@@ -20,10 +20,10 @@ struct BoxRecord;
 class HeadlessBackend;
 
 // Installs the application's backend: headless when forced or when there is no display
-// (`why` then says why), else SDL. `scale` 1 or 2 sets the screen pixels for each logical
-// pixel, 0 leaves it to the desktop. Returns true for headless, nothing when no backend
+// (`why` then says why), else SDL. `scale` (from 1 to 4) sets the screen pixels for each
+// logical pixel, 0 leaves it to the desktop. Returns true for headless, nothing when no backend
 // can be had (a Wayland compositor that cannot be used and no X display; `why` says why).
-std::optional<bool> chooseBackend(bool forceHeadless, std::string* why, int scale = 0);
+std::optional<bool> chooseBackend(bool forceHeadless, std::string* why, double scale = 0);
 
 class ScriptRunner {
  public:

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "platform/draw/snap.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 
@@ -258,12 +259,13 @@ void getExtents(AtkComponent* c, gint* x, gint* y, gint* width, gint* height, At
   Window* top = nullptr;
   DeviceRect r;
   if (logicalRect(o, top, r)) {
-    // Screen pixels: the logical ones times the scale.
-    const int scale = backend().scale();
-    ox = r.x * scale;
-    oy = r.y * scale;
-    ow = r.w * scale;
-    oh = r.h * scale;
+    // Screen pixels: the device pixels of the logical ones at the window's scale.
+    const double scale = scaleOf(*top);
+    const DeviceRect px = devicePixelsOf(r, scale);
+    ox = px.x;
+    oy = px.y;
+    ow = px.w;
+    oh = px.h;
     if (coords == ATK_XY_SCREEN) {
       int sx = 0, sy = 0;
       backend().screenOrigin(*top, sx, sy);
@@ -274,8 +276,9 @@ void getExtents(AtkComponent* c, gint* x, gint* y, gint* width, gint* height, At
       Window* ptop = nullptr;
       DeviceRect pr;
       if (parent && logicalRect(parent, ptop, pr) && ptop == top) {
-        ox -= pr.x * scale;
-        oy -= pr.y * scale;
+        const DeviceRect ppx = devicePixelsOf(pr, scale);
+        ox -= ppx.x;
+        oy -= ppx.y;
       }
     }
   }
@@ -475,6 +478,19 @@ void Tree::changed(Window& w, AccessChange what) {
     }
     case AccessChange::Children:
       break;
+    case AccessChange::Extents: {
+      // Everything in the window lies elsewhere on the screen now (a new scale).
+      auto tell = [&w](AtkObject* o) {
+        WindowPtr ww = targetOf(o).window.lock();
+        if (!ww || ww->isDestroyed() || topLevelOf(*ww) != &w) return;
+        AtkRectangle r{};
+        getExtents(ATK_COMPONENT(o), &r.x, &r.y, &r.width, &r.height, ATK_XY_SCREEN);
+        g_signal_emit_by_name(o, "bounds-changed", &r);
+      };
+      for (auto& entry : objects_) tell(entry.second);
+      for (auto& entry : parts_) tell(entry.second);
+      break;
+    }
     case AccessChange::Shown: {
       AtkObject* o = of(w);
       if (!o) break;

@@ -2,6 +2,7 @@
 // the application, each top-level window (a dialog is a frame, a message box an alert),
 // and under them the windows' own roles, names, states, extents and the action "click".
 // The AT-SPI bridge (bridge.h) carries them to screen readers over D-Bus.
+// Internal header, included only from: platform/a11y/ tests/a11y/
 #pragma once
 
 #include <atk/atk.h>

@@ -4,16 +4,17 @@
 #include <cmath>
 #include <memory>
 
+#include "platform/draw/snap.h"
 #include "platform/gui/app.h"
 #include "platform/gui/inspect.h"
 
 namespace qv {
 
-HeadlessBackend::HeadlessBackend(Size screen, int scale)
+HeadlessBackend::HeadlessBackend(Size screen, double scale)
     : screen_(screen),
       workArea_{0, 0, static_cast<int>(std::lround(screen.w)),
                 static_cast<int>(std::lround(screen.h))},
-      scale_(scale == 2 ? 2 : 1) {}
+      scale_(normalScale(scale)) {}
 
 HeadlessBackend::WindowInfo* HeadlessBackend::find(const Window& top) {
   for (auto& w : windows_)
@@ -182,6 +183,35 @@ void HeadlessBackend::gone(Window& top) {
   inject(InputEvent{InputEvent::Kind::Gone, &top, 0, 0, 1, 0});
 }
 
+void HeadlessBackend::changeDesktopScale(double scale) {
+  scale_ = normalScale(scale);
+  for (const WindowInfo& w : windows_) {
+    InputEvent e;
+    e.kind = InputEvent::Kind::Scale;
+    e.window = const_cast<Window*>(w.window);
+    e.scale = scale_;
+    inject(e);
+  }
+}
+
+void HeadlessBackend::zoom(Window& top, int step) {
+  InputEvent e;
+  e.kind = InputEvent::Kind::Zoom;
+  e.window = &top;
+  e.zoom = step;
+  inject(e);
+}
+
+void HeadlessBackend::pointerAtPixel(Window& top, InputEvent::Kind kind, int px, int py) {
+  const double scale = scaleOf(top);
+  InputEvent e;
+  e.kind = kind;
+  e.window = &top;
+  e.x = logicalPixelAt(px, scale);
+  e.y = logicalPixelAt(py, scale);
+  inject(e);
+}
+
 InputEvent HeadlessBackend::at(Window& w, Point p, InputEvent::Kind kind) {
   const DevicePixel d = devicePixelOf(w, p);
   InputEvent e;
@@ -204,7 +234,7 @@ void HeadlessBackend::clickAt(Window& w, Point p) {
 
 void HeadlessBackend::setIdleHandler(std::function<void()> handler) { idle_ = std::move(handler); }
 
-HeadlessBackend& installHeadlessBackend(Size screen, int scale) {
+HeadlessBackend& installHeadlessBackend(Size screen, double scale) {
   auto b = std::make_unique<HeadlessBackend>(screen, scale);
   HeadlessBackend& ref = *b;
   setBackend(std::move(b));

@@ -1,8 +1,9 @@
 // The headless backend: top-level windows exist only as their back buffers, nothing is
 // shown, and input is whatever a test or script injects, in device coordinates of a
 // top-level window (logical pixels, y down from the top-left corner of its client area).
-// At scale 2 the back buffers hold twice the pixels along each axis, as on such a screen;
-// input and every rectangle stay logical.
+// At a scale above 1 the back buffers hold more pixels along each axis, as on such a screen
+// (platform/draw/snap.h); input and every rectangle stay logical, but for the input given
+// at a device pixel, which is converted as a screen's would be.
 //
 // When the application would wait for input and none is queued, the idle handler runs (it
 // may inject the next input). When that brings nothing either, every open window gets a
@@ -20,13 +21,13 @@ namespace qv {
 
 class HeadlessBackend : public Backend {
  public:
-  explicit HeadlessBackend(Size screen = {1280, 1024}, int scale = 1);
+  explicit HeadlessBackend(Size screen = {1280, 1024}, double scale = 1);
 
   std::string name() const override { return "headless"; }
   bool headless() const override { return true; }
   bool openWindow(Window& top, const std::string& title, DeviceRect screenRect) override;
   std::string openError() const override { return "headless: windows are refused"; }
-  int scale() const override { return scale_; }
+  double scale() const override { return scale_; }
   void closeWindow(Window& top) override;
   void setTitle(Window& top, const std::string& title) override;
   void showWindow(Window& top, bool show) override;
@@ -61,6 +62,14 @@ class HeadlessBackend : public Backend {
   void moved(Window& top, int x, int y);
   // Another client destroyed the native window.
   void gone(Window& top);
+  // The desktop's scale changes (as Xft.dpi does on X11): windows opened from now on take
+  // it, and every open one is told (InputEvent::Kind::Scale).
+  void changeDesktopScale(double scale);
+  // The zoom keys in `top`: Ctrl+Plus (+1), Ctrl+Minus (-1), Ctrl+0 (0).
+  void zoom(Window& top, int step);
+  // Pointer input at device pixel (px, py) of the top-level window's back buffer (its
+  // scale's pixels, y down): the logical pixel that holds it, as a screen reports it.
+  void pointerAtPixel(Window& top, InputEvent::Kind kind, int px, int py);
   // The same at a point in any window's own coordinates (y up from its lower-left
   // corner), sent to its top-level window.
   void motionAt(Window& w, Point p);
@@ -106,7 +115,7 @@ class HeadlessBackend : public Backend {
   Size screen_;
   DeviceRect workArea_;
   bool openFails_ = false;
-  int scale_ = 1;
+  double scale_ = 1;
   std::vector<WindowInfo> windows_;
   std::deque<InputEvent> pending_;
   std::function<void()> idle_;
@@ -118,6 +127,6 @@ class HeadlessBackend : public Backend {
 };
 
 // Makes a new headless backend the application's backend and returns it.
-HeadlessBackend& installHeadlessBackend(Size screen = {1280, 1024}, int scale = 1);
+HeadlessBackend& installHeadlessBackend(Size screen = {1280, 1024}, double scale = 1);
 
 }  // namespace qv

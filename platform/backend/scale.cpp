@@ -8,26 +8,28 @@
 #include <cstring>
 #include <sstream>
 
+#include "platform/draw/snap.h"
+
 namespace qv {
 
 namespace {
 
-// Desktops set Xft.dpi to 96 times their scale; 144 (1.5) and more is shown at 2.
-constexpr double kDoubleDpi = 144;
+// Desktops set Xft.dpi to 96 times their scale.
+constexpr double kDpiOfScale1 = 96;
 
-int x11Scale() {
+double x11Scale() {
   Display* display = XOpenDisplay(nullptr);
   if (!display) return 1;
   // The property as the server had it when the connection was made.
   const char* resources = XResourceManagerString(display);
-  const int scale = resources ? scaleFromXResources(resources) : 1;
+  const double scale = resources ? scaleFromXResources(resources) : 1;
   XCloseDisplay(display);
   return scale;
 }
 
 // SDL gives a window that asks for high density pixels the scale of the output it is on
 // (of the densest output, before it is shown): its size in pixels against its size.
-int waylandScale() {
+double waylandScale() {
   SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 100,
                                        100, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
   if (!probe) return 1;
@@ -38,10 +40,10 @@ int waylandScale() {
 
 }  // namespace
 
-int scaleFromXResources(const std::string& resources) {
+double scaleFromXResources(const std::string& resources) {
   std::istringstream lines(resources);
   std::string line;
-  int scale = 1;
+  double scale = 1;
   while (std::getline(lines, line)) {
     const std::size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
@@ -52,14 +54,14 @@ int scaleFromXResources(const std::string& resources) {
     const std::string value = line.substr(colon + 1);
     char* end = nullptr;
     const double dpi = std::strtod(value.c_str(), &end);
-    if (end == value.c_str() || !std::isfinite(dpi)) continue;
+    if (end == value.c_str() || !std::isfinite(dpi) || dpi <= 0) continue;
     // The last setting of a name wins, as in the resource database.
-    scale = dpi >= kDoubleDpi ? 2 : 1;
+    scale = normalScale(dpi / kDpiOfScale1);
   }
   return scale;
 }
 
-int desktopScale() {
+double desktopScale() {
   const char* driver = SDL_GetCurrentVideoDriver();
   if (!driver) return 1;
   if (std::strcmp(driver, "x11") == 0) return x11Scale();
@@ -73,11 +75,6 @@ int pixelsPerPoint(SDL_Window* window) {
   SDL_GetWindowSizeInPixels(window, &pw, &ph);
   // A fractional output scale (1.5) counts as 2: the next whole number of pixels.
   return w > 0 && pw > w ? (pw + w - 1) / w : 1;
-}
-
-int toLogical(int screenPixels, int scale) {
-  if (scale <= 1) return screenPixels;
-  return screenPixels >= 0 ? screenPixels / scale : -((-screenPixels + scale - 1) / scale);
 }
 
 }  // namespace qv

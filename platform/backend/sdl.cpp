@@ -13,14 +13,16 @@
 #include "platform/backend/scale.h"
 #include "platform/backend/wayland.h"
 #include "platform/backend/x11.h"
+#include "platform/draw/snap.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/inspect.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/session_bus.h"
 
 namespace qv {
 
-SdlBackend::SdlBackend(int scale) {
+SdlBackend::SdlBackend(double scale) {
   // SDL connects to the session bus; without one, libdbus would start a bus daemon that
   // outlives the program.
   preventSessionBusAutolaunch();
@@ -48,7 +50,14 @@ SdlBackend::SdlBackend(int scale) {
     x11::installErrorHandlers();
     SDL_EventState(SDL_SYSWMEVENT, SDL_ENABLE);
   }
-  scale_ = scale == 1 || scale == 2 ? scale : desktopScale();
+  scaleFixed_ = scale >= kMinScale;
+  scale_ = normalScale(scaleFixed_ ? scale : desktopScale());
+}
+
+double SdlBackend::pointsScale(Window& top) const { return scaleOf(top) / pixelsPerPoint_; }
+
+double SdlBackend::screenScale() const {
+  return (windows_.empty() ? scale_ : scaleOf(*windows_.front().top)) / pixelsPerPoint_;
 }
 
 SdlBackend::~SdlBackend() {
@@ -112,8 +121,10 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
     openError_ = "the connection to the display is lost";
     return false;
   }
-  const int ratio = scale_ / pixelsPerPoint_;
-  const DeviceRect r{logical.x * ratio, logical.y * ratio, logical.w * ratio, logical.h * ratio};
+  // The client area's pixels are the back buffer's; its place is in the screen's.
+  const double screen = screenScale(), points = pointsScale(top);
+  const DeviceRect r{deviceEdge(logical.x, screen), deviceEdge(logical.y, screen),
+                     deviceEdge(logical.w, points), deviceEdge(logical.h, points)};
   if (Native* n = find(top)) {
     SDL_SetWindowTitle(n->window, title.c_str());
     SDL_SetWindowPosition(n->window, r.x, r.y);
@@ -130,9 +141,9 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   }
   if (const int points = pixelsPerPoint(w); points > 1 && pixelsPerPoint_ == 1) {
     // SDL counts this window in points of several pixels: ask again for the size in points.
-    pixelsPerPoint_ = std::min(points, scale_);
-    SDL_SetWindowSize(w, std::max(1, logical.w * scale_ / pixelsPerPoint_),
-                      std::max(1, logical.h * scale_ / pixelsPerPoint_));
+    pixelsPerPoint_ = std::max(1, std::min(points, static_cast<int>(scaleOf(top))));
+    SDL_SetWindowSize(w, std::max(1, deviceEdge(logical.w, pointsScale(top))),
+                      std::max(1, deviceEdge(logical.h, pointsScale(top))));
   }
   std::unique_ptr<wayland::Presenter> presenter;
   if (wayland_) {
@@ -147,6 +158,7 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   }
   x11::attach(w);
   x11::noteWindow(w, "the window \"" + title + "\"");
+  if (!watchingDesktop_) watchingDesktop_ = x11::watchDesktopSettings(w);
   // A window that cannot be drawn on (no surface for the screen's pixel format, as on an
   // 8-bit display) is a window that cannot be opened.
   // (On Wayland the presenter's buffers take the surface's place.)
@@ -165,7 +177,7 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   const DeviceRect area = workArea();
   if (logical.y - kTitleBarRoom < area.y) {
     x11::placeFrameByUpperLeftCorner(w);
-    SDL_SetWindowPosition(w, r.x, area.y * ratio);
+    SDL_SetWindowPosition(w, r.x, deviceEdge(area.y, screen));
   } else {
     x11::placeFrameByLowerLeftCorner(w);
   }
@@ -238,10 +250,35 @@ void SdlBackend::setModalFor(Window& box, Window& owner) {
 }
 
 void SdlBackend::resizeWindow(Window& top, Size size) {
-  const int ratio = scale_ / pixelsPerPoint_;
-  if (Native* n = find(top))
-    SDL_SetWindowSize(n->window, static_cast<int>(std::lround(size.w)) * ratio,
-                      static_cast<int>(std::lround(size.h)) * ratio);
+  Native* n = find(top);
+  if (!n) return;
+  int w = deviceEdge(size.w, pointsScale(top)), h = deviceEdge(size.h, pointsScale(top));
+  // Grown past the work area (a zoom), the window takes what the work area holds, its
+  // frame included; the rest of its picture lies beyond its edges.
+  SDL_Rect area;
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(n->window)), &area) == 0 &&
+      area.w > 0 && area.h > 0) {
+    int above = 0, left = 0, below = 0, right = 0;
+    SDL_GetWindowBordersSize(n->window, &above, &left, &below, &right);
+    w = std::min(w, area.w - left - right);
+    h = std::min(h, area.h - above - below);
+  }
+  SDL_SetWindowSize(n->window, std::max(1, w), std::max(1, h));
+  keepOnWorkArea(*n, w, h);
+}
+
+void SdlBackend::keepOnWorkArea(Native& n, int w, int h) {
+  SDL_Rect area;
+  if (wayland_ ||
+      SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(n.window)), &area) != 0)
+    return;
+  int above = 0, left = 0, below = 0, right = 0;
+  SDL_GetWindowBordersSize(n.window, &above, &left, &below, &right);
+  int x = 0, y = 0;
+  SDL_GetWindowPosition(n.window, &x, &y);
+  const int nx = std::max(area.x + left, std::min(x, area.x + area.w - right - w));
+  const int ny = std::max(area.y + above, std::min(y, area.y + area.h - below - h));
+  if (nx != x || ny != y) SDL_SetWindowPosition(n.window, nx, ny);
 }
 
 void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
@@ -314,11 +351,11 @@ void SdlBackend::present(Window& top, cairo_surface_t* backBuffer,
     if (n->shown) cairo_surface_destroy(n->shown);
     n->shown = cairo_surface_reference(backBuffer);
   }
-  // The rectangles are logical; the buffer and the window surface hold scale x their pixels.
+  // The rectangles are logical; the buffer and the window surface hold their device pixels.
   std::vector<DeviceRect> pixels;
   pixels.reserve(dirty.size());
-  for (const DeviceRect& r : dirty)
-    pixels.push_back({r.x * scale_, r.y * scale_, r.w * scale_, r.h * scale_});
+  const double scale = scaleOf(top);
+  for (const DeviceRect& r : dirty) pixels.push_back(devicePixelsOf(r, scale));
   blit(*n, pixels);
 }
 
@@ -349,18 +386,42 @@ int mapKey(const SDL_Keysym& k) {
   return 0;
 }
 
+// The zoom keys: Ctrl with plus (on its own key, as the shifted equals sign, or on the
+// keypad), minus, or 0.
+constexpr int kNoZoom = 2;
+int zoomStep(const SDL_Keysym& k) {
+  if (!(k.mod & KMOD_CTRL)) return kNoZoom;
+  switch (k.sym) {
+    case SDLK_PLUS:
+    case SDLK_EQUALS:
+    case SDLK_KP_PLUS:
+      return 1;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS:
+      return -1;
+    case SDLK_0:
+    case SDLK_KP_0:
+      return 0;
+    default:
+      return kNoZoom;
+  }
+}
+
 }  // namespace
 
 bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const InputEvent&)>& sink) {
   using K = InputEvent::Kind;
-  // SDL's window coordinates to logical pixels: divided back by the scale.
-  auto logicalOf = [this](int v) { return toLogical(v * pixelsPerPoint_, scale_); };
+  // SDL's window coordinates to logical pixels: the logical pixel whose device pixels hold
+  // the position (snap.h).
+  auto logicalOf = [this](const Native* n, int v) {
+    return logicalPixelAt(v * pixelsPerPoint_, scaleOf(*n->top));
+  };
   InputEvent in;
   switch (e.type) {
     case SDL_MOUSEMOTION: {
       Native* n = findById(e.motion.windowID);
       if (!n) return false;
-      in = InputEvent{K::Motion, n->top, logicalOf(e.motion.x), logicalOf(e.motion.y), 1, 0};
+      in = InputEvent{K::Motion, n->top, logicalOf(n, e.motion.x), logicalOf(n, e.motion.y), 1, 0};
       break;
     }
     case SDL_MOUSEBUTTONDOWN:
@@ -368,12 +429,17 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
       Native* n = findById(e.button.windowID);
       if (!n) return false;
       auto kind = e.type == SDL_MOUSEBUTTONDOWN ? K::ButtonDown : K::ButtonUp;
-      in = InputEvent{kind, n->top, logicalOf(e.button.x), logicalOf(e.button.y), e.button.button,
-                      0};
+      in = InputEvent{
+          kind, n->top, logicalOf(n, e.button.x), logicalOf(n, e.button.y), e.button.button, 0};
       break;
     }
     case SDL_KEYDOWN: {
       Native* n = findById(e.key.windowID);
+      if (const int step = zoomStep(e.key.keysym); n && step != kNoZoom) {
+        in = InputEvent{K::Zoom, n->top, 0, 0, 1, 0};
+        in.zoom = step;
+        break;
+      }
       // SDL marks auto-repeat; a key that was already down when the window got the focus
       // (held over from the window before) is no fresh press either.
       const bool repeat = e.key.repeat != 0 || held_.count(e.key.keysym.sym) > 0;
@@ -404,6 +470,10 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
         }
         return false;
       }
+      if (std::string resources; x11::resourcesChanged(*e.syswm.msg, resources)) {
+        desktopSettingsChanged(resources, sink);
+        return true;
+      }
       x11::Exposure x;
       if (!x11::exposure(*e.syswm.msg, x)) return false;
       for (auto& n : windows_) {
@@ -431,15 +501,20 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
         case SDL_WINDOWEVENT_LEAVE:
           in = InputEvent{K::Leave, n->top, 0, 0, 1, 0};
           leavePoint(*n, in.x, in.y);
-          in.x = logicalOf(in.x);
-          in.y = logicalOf(in.y);
+          in.x = logicalOf(n, in.x);
+          in.y = logicalOf(n, in.y);
           break;
         case SDL_WINDOWEVENT_MOVED: {
           // A Wayland client never learns where its window is: positions stay the program's.
           if (wayland_) return false;
           // Screen coordinates are SDL's points; logical pixels as the work area's.
-          const int ratio = scale_ / pixelsPerPoint_;
-          in = InputEvent{K::Moved, n->top, e.window.data1 / ratio, e.window.data2 / ratio, 1, 0};
+          const double screen = screenScale();
+          in = InputEvent{K::Moved,
+                          n->top,
+                          logicalPixelAt(e.window.data1, screen),
+                          logicalPixelAt(e.window.data2, screen),
+                          1,
+                          0};
           break;
         }
         case SDL_WINDOWEVENT_FOCUS_LOST:
@@ -474,6 +549,19 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
   }
   sink(in);
   return true;
+}
+
+void SdlBackend::desktopSettingsChanged(const std::string& resources,
+                                        const std::function<void(const InputEvent&)>& sink) {
+  const double scale = scaleFromXResources(resources);
+  if (scaleFixed_ || scale == scale_) return;
+  scale_ = scale;
+  for (const Native& n : windows_) {
+    if (n.gone) continue;
+    InputEvent in{InputEvent::Kind::Scale, n.top, 0, 0, 1, 0};
+    in.scale = scale;
+    sink(in);
+  }
 }
 
 void SdlBackend::noticeWaylandLoss() {
@@ -590,10 +678,9 @@ bool SdlBackend::screenOrigin(Window& top, int& x, int& y) {
 
 Size SdlBackend::screenSize() const {
   SDL_Rect r;
-  const int ratio = scale_ / pixelsPerPoint_;
   if (live() && SDL_GetDisplayBounds(0, &r) == 0) {
-    const int w = r.w / ratio, h = r.h / ratio;  // whole logical pixels
-    return Size{double(w), double(h)};
+    const DeviceRect logical = logicalPixelsOf(DeviceRect{0, 0, r.w, r.h}, screenScale());
+    return Size{double(logical.w), double(logical.h)};
   }
   return Size{1280, 1024};
 }
@@ -602,9 +689,8 @@ Size SdlBackend::screenSize() const {
 DeviceRect SdlBackend::workArea() const {
   SDL_Rect r;
   // In logical pixels, like every rectangle the window layer hands over.
-  const int ratio = scale_ / pixelsPerPoint_;
   if (live() && SDL_GetDisplayUsableBounds(0, &r) == 0 && r.w > 0 && r.h > 0)
-    return DeviceRect{r.x / ratio, r.y / ratio, r.w / ratio, r.h / ratio};
+    return logicalPixelsOf(DeviceRect{r.x, r.y, r.w, r.h}, screenScale());
   const Size s = screenSize();
   return DeviceRect{0, 0, static_cast<int>(s.w), static_cast<int>(s.h)};
 }

@@ -14,6 +14,7 @@
 // (it is what the program reads back), and no window is placed on the screen by it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <set>
 #include <string>
@@ -33,8 +34,9 @@ class Presenter;
 class SdlBackend : public Backend {
  public:
   // Starts SDL's video subsystem; ok() is false (and error() says why) when it cannot.
-  // `scale` (1 or 2) is the screen pixels for each logical pixel; 0 takes the desktop's.
-  explicit SdlBackend(int scale = 0);
+  // `scale` (from 1 to 4) is the screen pixels for each logical pixel; 0 takes the
+  // desktop's, and follows it when it changes (on X11: Xft.dpi).
+  explicit SdlBackend(double scale = 0);
   ~SdlBackend() override;
   SdlBackend(const SdlBackend&) = delete;
   SdlBackend& operator=(const SdlBackend&) = delete;
@@ -46,7 +48,7 @@ class SdlBackend : public Backend {
   bool headless() const override { return false; }
   bool openWindow(Window& top, const std::string& title, DeviceRect logical) override;
   std::string openError() const override;
-  int scale() const override { return scale_; }
+  double scale() const override { return scale_; }
   void closeWindow(Window& top) override;
   void setTitle(Window& top, const std::string& title) override;
   void showWindow(Window& top, bool show) override;
@@ -106,6 +108,18 @@ class SdlBackend : public Backend {
   bool waitEvent(SDL_Event& e);
   // Where the pointer went when it left `n`, in its client pixels: outside the client area.
   void leavePoint(const Native& n, int& x, int& y) const;
+  // SDL's window coordinates for each logical pixel of `top` (its scale, over the points
+  // SDL counts in), and of the screen: the scale of the windows open (they share one: the
+  // desktop's or the user's zoom), else the desktop's.
+  double pointsScale(Window& top) const;
+  double screenScale() const;
+  // The desktop's settings changed (X11: RESOURCE_MANAGER): a new Xft.dpi is told to every
+  // window (InputEvent::Kind::Scale), unless the command line fixed the scale.
+  void desktopSettingsChanged(const std::string& resources,
+                              const std::function<void(const InputEvent&)>& sink);
+  // Keeps the native window of `n` (its client area of w x h in SDL's coordinates) on the
+  // work area: moved back onto it where it reaches past an edge.
+  void keepOnWorkArea(Native& n, int w, int h);
 
   bool ok_ = false;
   bool x11_ = false;
@@ -113,7 +127,9 @@ class SdlBackend : public Backend {
   bool waylandLost_ = false;
   std::string error_;
   std::string openError_;
-  int scale_ = 1;
+  double scale_ = 1;
+  bool scaleFixed_ = false;  // given on the command line: the desktop's changes pass by
+  bool watchingDesktop_ = false;
   // SDL's window coordinates against the window's pixels: 1, or the output's scale where
   // SDL counts in points (Wayland, for windows that ask for all their pixels).
   int pixelsPerPoint_ = 1;

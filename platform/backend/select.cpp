@@ -25,10 +25,10 @@ bool sdlWouldTakeWayland(const char* x11) {
 
 }  // namespace
 
-std::unique_ptr<Backend> makeDefaultBackend(bool forceHeadless, std::string* why, int scale) {
+std::unique_ptr<Backend> makeDefaultBackend(bool forceHeadless, std::string* why, double scale) {
   auto headless = [&](const std::string& reason) -> std::unique_ptr<Backend> {
     if (why) *why = reason;
-    return std::make_unique<HeadlessBackend>(Size{1280, 1024}, scale == 2 ? 2 : 1);
+    return std::make_unique<HeadlessBackend>(Size{1280, 1024}, scale >= 1 ? scale : 1);
   };
   if (forceHeadless) return headless("headless: asked for");
   const char* x11 = std::getenv("DISPLAY");

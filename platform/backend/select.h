@@ -9,8 +9,8 @@
 namespace qv {
 
 // A headless backend when there is no display (or `forceHeadless`), else SDL; `why` says
-// which and why in one line. `scale` (1 or 2) is the screen pixels for each logical pixel;
-// 0 takes the desktop's for a real window and 1 headless.
+// which and why in one line. `scale` (from 1 to 4) is the screen pixels for each logical
+// pixel; 0 takes the desktop's for a real window and 1 headless.
 //
 // Where SDL would take Wayland (asked for by SDL_VIDEODRIVER, or no X display), the
 // compositor is looked at first on a connection of our own: SDL crashes on one without a
@@ -18,6 +18,6 @@ namespace qv {
 // DISPLAY is set (one line on standard error says so); otherwise there is no backend: null,
 // and `why` says why in one line.
 std::unique_ptr<Backend> makeDefaultBackend(bool forceHeadless, std::string* why = nullptr,
-                                            int scale = 0);
+                                            double scale = 0);
 
 }  // namespace qv

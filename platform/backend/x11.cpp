@@ -251,6 +251,41 @@ bool destroyed(const SDL_SysWMmsg& msg, unsigned long& window) {
   return true;
 }
 
+bool watchDesktopSettings(SDL_Window* w) {
+  Native n = nativeOf(w);
+  if (!n.display) return false;
+  const ::Window root = DefaultRootWindow(n.display);
+  XWindowAttributes now{};
+  if (!XGetWindowAttributes(n.display, root, &now)) return false;
+  // The mask is this connection's own on the root: what SDL asked for stays.
+  XSelectInput(n.display, root, now.your_event_mask | PropertyChangeMask);
+  XFlush(n.display);
+  return true;
+}
+
+bool resourcesChanged(const SDL_SysWMmsg& msg, std::string& resources) {
+  if (msg.subsystem != SDL_SYSWM_X11) return false;
+  const XEvent& e = msg.msg.x11.event;
+  if (e.type != PropertyNotify || e.xproperty.window != DefaultRootWindow(e.xproperty.display))
+    return false;
+  Display* d = e.xproperty.display;
+  if (e.xproperty.atom != XA_RESOURCE_MANAGER) return false;
+  resources.clear();
+  if (e.xproperty.state == PropertyDelete) return true;
+  // The text as the server holds it now (Xlib's own copy is the one from the connection's
+  // start); 16 MB is more than any desktop keeps there.
+  Atom type = 0;
+  int format = 0;
+  unsigned long count = 0, after = 0;
+  unsigned char* data = nullptr;
+  if (XGetWindowProperty(d, e.xproperty.window, XA_RESOURCE_MANAGER, 0, 4 << 20, False, XA_STRING,
+                         &type, &format, &count, &after, &data) == Success &&
+      data && format == 8)
+    resources.assign(reinterpret_cast<const char*>(data), count);
+  if (data) XFree(data);
+  return true;
+}
+
 void* displayOf(SDL_Window* w) { return nativeOf(w).display; }
 
 void sync(void* display) {

@@ -63,6 +63,15 @@ void prepareToDestroyGone(SDL_Window* w);
 void* displayOf(SDL_Window* w);
 void sync(void* display);
 
+// ---- the desktop's settings -----------------------------------------------------------------
+// Asks for the property changes of the root window on the window's connection (where
+// desktops keep their settings: RESOURCE_MANAGER holds Xft.dpi), keeping whatever else was
+// asked for there. Once per connection is enough; false off X11.
+bool watchDesktopSettings(SDL_Window* w);
+// A change of the root window's RESOURCE_MANAGER property among SDL's window-system
+// messages: true, with the property's text now in `resources` (empty when it was removed).
+bool resourcesChanged(const SDL_SysWMmsg& msg, std::string& resources);
+
 // ---- errors ---------------------------------------------------------------------------------
 // Protocol errors are written to standard error as one line each, with the window they
 // concern where it is one of ours, and the program goes on. A lost connection says so in

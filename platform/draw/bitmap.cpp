@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "platform/draw/draw_util.h"
+#include "platform/draw/snap.h"
 
 namespace qv {
 
@@ -78,6 +79,34 @@ std::string traceRect(const Rect4& r) {
          traceNumber(r.y2) + "}";
 }
 
+// At a fractional scale the target's edges are snapped to device pixels (snap.h) and the
+// source is stretched over exactly those pixels: no edge is blended with what lies around.
+// Answers the logical pixels drawn on.
+DeviceRect drawSnapped(cairo_t* c, cairo_surface_t* picture, double scale, const Rect4& target,
+                       const Rect4& source, const DeviceRect& window) {
+  auto edge = [scale](double v) { return deviceEdge(std::clamp(v, -1e7, 1e7), scale); };
+  const DeviceRect pixels{edge(target.x1), edge(target.y1), edge(target.x2) - edge(target.x1),
+                          edge(target.y2) - edge(target.y1)};
+  const DeviceRect area = intersect(pixels, devicePixelsOf(window, scale));
+  if (pixels.empty() || area.empty()) return {};
+  const double sw = source.x2 - source.x1, sh = source.y2 - source.y1;
+  // Device pixel p (user unit p / scale) shows source column x1 + (p - pixels.x) * sw / w.
+  cairo_matrix_t m;
+  cairo_matrix_init(
+      &m, scale * sw / pixels.w, 0, 0, scale * sh / pixels.h, source.x1 - pixels.x * sw / pixels.w,
+      (cairo_image_surface_get_height(picture) - source.y2) - pixels.y * sh / pixels.h);
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(picture);
+  cairo_pattern_set_matrix(pattern, &m);
+  const double across = pixels.w / sw, down = pixels.h / sh;
+  const bool crisp = across == std::trunc(across) && down == std::trunc(down);
+  cairo_pattern_set_filter(pattern, crisp ? CAIRO_FILTER_NEAREST : CAIRO_FILTER_GOOD);
+  addPixelRect(c, area, scale);
+  cairo_set_source(c, pattern);
+  cairo_fill(c);
+  cairo_pattern_destroy(pattern);
+  return logicalPixelsOf(area, scale);
+}
+
 }  // namespace
 
 bool QvpBitmap::Draw(const Value& presSpace, const Value& target, const Value& source,
@@ -108,6 +137,14 @@ bool QvpBitmap::Draw(const Value& presSpace, const Value& target, const Value& s
   double left = window.x + t->x1, top = window.y + window.h - t->y2;
   cairo_t* c = cr.get();
   cairo_identity_matrix(c);
+  const double scale = bufferScale(ps->drawingSurface());
+  if (!wholeScale(scale)) {
+    const DeviceRect drawn =
+        drawSnapped(c, surface_, scale, Rect4{left, top, left + tw, top + th}, *s, window);
+    cr.reset();
+    ps->endDrawing(drawn);
+    return true;
+  }
   auto whole = [](double v) { return std::clamp(v, -1e8, 1e8); };
   int ax1 = static_cast<int>(std::floor(whole(left))),
       ay1 = static_cast<int>(std::floor(whole(top)));

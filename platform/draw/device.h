@@ -1,10 +1,11 @@
 // A drawing device: the region of a top-level window's back buffer that one window owns.
 // Windows (platform/gui) implement it; presentation spaces draw through it.
 //
-// Every coordinate here is a logical pixel. On a screen of scale 2 the back buffer holds
-// 2 x 2 pixels for each of them, and Cairo's device scale on the buffer maps logical to
-// buffer pixels, so everything drawn through Cairo and Pango is drawn at the buffer's own
-// resolution. Only code that touches the buffer's memory sees its pixels (bufferScale).
+// Every coordinate here is a logical pixel. A back buffer of scale s holds about s x s
+// device pixels for each of them (exactly as platform/draw/snap.h says), and Cairo's device
+// scale on the buffer maps logical to device pixels, so everything drawn through Cairo and
+// Pango is drawn at the buffer's own resolution. Only code that touches the buffer's memory
+// sees its pixels (bufferScale).
 #pragma once
 
 #include <cairo.h>
@@ -40,13 +41,20 @@ using DevicePtr = std::shared_ptr<Device>;
 double deviceX(const DeviceRect& r, double x);  // r.x + x + 0.5
 double deviceY(const DeviceRect& r, double y);  // r.y + r.h - 1 - y + 0.5
 
-// The pixels a back buffer holds for each logical pixel, along each axis: its Cairo device
-// scale (1 or 2; 1 for a surface without one, or null).
-int bufferScale(cairo_surface_t* surface);
-// The whole of an image surface in logical pixels: its size divided by its scale.
+// The device pixels a back buffer holds for each logical pixel, along each axis: its Cairo
+// device scale (from 1 to 4; 1 for a surface without one, or null).
+double bufferScale(cairo_surface_t* surface);
+// The whole of an image surface in logical pixels: the logical pixels its device pixels
+// belong to.
 DeviceRect bufferRect(cairo_surface_t* surface);
 // A new back buffer of w x h logical pixels at `scale` (an ARGB32 image surface holding
-// scale * w by scale * h pixels, its device scale set).
-cairo_surface_t* makeBackBuffer(int w, int h, int scale);
+// deviceEdge(w) by deviceEdge(h) pixels, its device scale set; the scale normalScale'd).
+cairo_surface_t* makeBackBuffer(int w, int h, double scale);
+
+// Adds to the path of `cr` (its matrix the identity, on a buffer of `scale`) a rectangle
+// that covers exactly the device pixels `pixels`, or exactly those of the logical pixels
+// `logical`: its edges on whole device pixels, so that Cairo fills and clips it whole.
+void addPixelRect(cairo_t* cr, const DeviceRect& pixels, double scale);
+void addDevicePixels(cairo_t* cr, const DeviceRect& logical, double scale);
 
 }  // namespace qv

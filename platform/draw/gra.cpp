@@ -75,6 +75,24 @@ void roundedRect(cairo_t* cr, double x1, double y1, double x2, double y2, double
   cairo_close_path(cr);
 }
 
+// The outline of a box with square corners: the band of `width` around its edges (a
+// stroke with mitred corners), as the snapped rectangles of its four sides. False when an
+// edge cannot be snapped (snappedPixels): nothing was drawn.
+bool outlineSnapped(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2,
+                    double y2, double width, const Rgba& colour, const DeviceRect& clip) {
+  const double h = width / 2;
+  const double ox1 = x1 - h, oy1 = y1 - h, ox2 = x2 + h, oy2 = y2 + h;  // outer edges
+  const double ix1 = x1 + h, iy1 = y1 + h, ix2 = x2 - h, iy2 = y2 - h;  // inner edges
+  if (!snappedPixels(cr, ox1, oy1, ox2, oy2) || !snappedPixels(cr, ix1, iy1, ix2, iy2))
+    return false;
+  if (ix1 >= ix2 || iy1 >= iy2)  // no hole: the band is the whole box
+    return fillSnappedRect(cr, surface, ox1, oy1, ox2, oy2, colour, clip);
+  return fillSnappedRect(cr, surface, ox1, oy1, ox2, iy1, colour, clip) &&
+         fillSnappedRect(cr, surface, ox1, iy2, ox2, oy2, colour, clip) &&
+         fillSnappedRect(cr, surface, ox1, iy1, ix1, iy2, colour, clip) &&
+         fillSnappedRect(cr, surface, ix2, iy1, ox2, iy2, colour, clip);
+}
+
 }  // namespace
 
 bool GRABOX(const Value& psValue, Point from, Point to, int style, double hRadius, double vRadius,
@@ -124,7 +142,7 @@ bool GRABOX(const Value& psValue, Point from, Point to, int style, double hRadiu
     for (double v : {1.0, x1, y1, x2, y2, fx, fy}) key.add(v);
     const bool done =
         (fx == 0 || fy == 0)
-            ? fillRectExactly(c, surface, x1 - 0.5, y1 - 0.5, x2 + 0.5, y2 + 0.5, colour, clip)
+            ? fillSnappedRect(c, surface, x1 - 0.5, y1 - 0.5, x2 + 0.5, y2 + 0.5, colour, clip)
             : drawShapeExactly(c, surface, key, middle, reach, fill, false, colour, clip);
     if (!done) {
       setSourceColour(c, areaColour, ps->backdrop());
@@ -134,18 +152,23 @@ bool GRABOX(const Value& psValue, Point from, Point to, int style, double hRadiu
   }
   if (style & kGraOutline) {
     const double width = ps->lineWidth();
-    auto outline = [&](cairo_t* t) {
-      roundedRect(t, x1, y1, x2, y2, rx, ry);
-      cairo_set_line_width(t, width);
-      cairo_set_line_join(t, CAIRO_LINE_JOIN_MITER);
-    };
-    ShapeKey key;
-    for (double v : {2.0, x1, y1, x2, y2, rx, ry, width}) key.add(v);
-    if (!drawShapeExactly(c, surface, key, middle, reach, outline, true,
-                          resolveColour(lineColour, ps->backdrop()), clip)) {
-      setSourceColour(c, lineColour, ps->backdrop());
-      outline(c);
-      cairo_stroke(c);
+    const Rgba colour = resolveColour(lineColour, ps->backdrop());
+    // A box of no width or height is a line whose corners turn back on themselves: Cairo's
+    // stroke of it is left as it is.
+    const bool square = (rx <= 0 || ry <= 0) && x2 > x1 && y2 > y1;
+    if (!square || !outlineSnapped(c, surface, x1, y1, x2, y2, width, colour, clip)) {
+      auto outline = [&](cairo_t* t) {
+        roundedRect(t, x1, y1, x2, y2, rx, ry);
+        cairo_set_line_width(t, width);
+        cairo_set_line_join(t, CAIRO_LINE_JOIN_MITER);
+      };
+      ShapeKey key;
+      for (double v : {2.0, x1, y1, x2, y2, rx, ry, width}) key.add(v);
+      if (!drawShapeExactly(c, surface, key, middle, reach, outline, true, colour, clip)) {
+        setSourceColour(c, lineColour, ps->backdrop());
+        outline(c);
+        cairo_stroke(c);
+      }
     }
   }
   DeviceRect dirty = deviceExtents(c, x1 - 1, y1 - 1, x2 + 1, y2 + 1);
@@ -179,7 +202,7 @@ bool GRALINE(const Value& psValue, std::optional<Point> from, Point to, CallSite
     // zero-length segment (which Cairo would not stroke at all) is still its one pixel.
     const double x1 = std::min(a.x, b.x) - width / 2, y1 = std::min(a.y, b.y) - width / 2;
     const double x2 = std::max(a.x, b.x) + width / 2, y2 = std::max(a.y, b.y) + width / 2;
-    if (!fillRectExactly(c, ps->drawingSurface(), x1, y1, x2, y2,
+    if (!fillSnappedRect(c, ps->drawingSurface(), x1, y1, x2, y2,
                          resolveColour(colour, ps->backdrop()), ps->drawingClip())) {
       setSourceColour(c, colour, ps->backdrop());
       cairo_rectangle(c, x1, y1, x2 - x1, y2 - y1);

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "platform/draw/device.h"
+#include "platform/draw/snap.h"
 
 namespace qv {
 
@@ -46,22 +47,23 @@ bool writePng(cairo_surface_t* surface, const DeviceRect& rect, const std::strin
   DeviceRect r = intersect(rect, bufferRect(surface));
   if (r.empty()) return fail(why, "the part asked for lies outside the picture");
   // The buffer's own pixels, row by row: painting it through Cairo would apply its device
-  // scale and shrink a picture of scale 2 back to one pixel for each logical pixel.
-  const int scale = bufferScale(surface);
+  // scale and shrink the picture back to one pixel for each logical pixel.
+  const DeviceRect px = intersect(devicePixelsOf(r, bufferScale(surface)),
+                                  DeviceRect{0, 0, cairo_image_surface_get_width(surface),
+                                             cairo_image_surface_get_height(surface)});
   std::unique_ptr<cairo_surface_t, decltype(&cairo_surface_destroy)> part(
-      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, r.w * scale, r.h * scale),
-      cairo_surface_destroy);
+      cairo_image_surface_create(CAIRO_FORMAT_ARGB32, px.w, px.h), cairo_surface_destroy);
   if (cairo_surface_status(part.get()) != CAIRO_STATUS_SUCCESS)
     return fail(why, cairo_status_to_string(cairo_surface_status(part.get())));
   const unsigned char* from = cairo_image_surface_get_data(surface);
   const int fromStride = cairo_image_surface_get_stride(surface);
   unsigned char* to = cairo_image_surface_get_data(part.get());
   const int toStride = cairo_image_surface_get_stride(part.get());
-  for (int y = 0; y < r.h * scale; ++y)
+  for (int y = 0; y < px.h; ++y)
     std::memcpy(to + static_cast<std::ptrdiff_t>(y) * toStride,
-                from + static_cast<std::ptrdiff_t>(r.y * scale + y) * fromStride +
-                    static_cast<std::ptrdiff_t>(r.x * scale) * 4,
-                static_cast<std::size_t>(r.w * scale) * 4);
+                from + static_cast<std::ptrdiff_t>(px.y + y) * fromStride +
+                    static_cast<std::ptrdiff_t>(px.x) * 4,
+                static_cast<std::size_t>(px.w) * 4);
   cairo_surface_mark_dirty(part.get());
   PngSink sink;
   sink.file = std::fopen(path.c_str(), "wb");

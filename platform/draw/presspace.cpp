@@ -7,6 +7,7 @@
 
 #include "platform/draw/draw_util.h"
 #include "platform/draw/font.h"
+#include "platform/draw/snap.h"
 #include "platform/runtime/error.h"
 
 namespace qv {
@@ -371,18 +372,21 @@ bool& contextReuse() {
   return on;
 }
 
-// A fresh context on the back buffer: clipped to `clip`, antialiasing off, user space the
-// window's own (y up, pixel centres on whole numbers). The buffer's device scale lies
-// beneath: at scale 2 a logical pixel is drawn as 2 x 2 buffer pixels.
+// A fresh context on the back buffer: clipped to the device pixels of `clip`, antialiasing
+// off, user space the window's own (y up, pixel centres on whole numbers). The buffer's
+// device scale lies beneath: at scale 2 a logical pixel is drawn as 2 x 2 device pixels,
+// at a fractional scale Cairo's pixel centres are moved to round halves up (snap.h).
 cairo_t* makeContext(cairo_surface_t* surface, const DeviceRect& window, const DeviceRect& clip) {
   cairo_t* cr = cairo_create(surface);
   if (cairo_status(cr) != CAIRO_STATUS_SUCCESS) {
     cairo_destroy(cr);
     return nullptr;
   }
-  cairo_rectangle(cr, clip.x, clip.y, clip.w, clip.h);
+  const double scale = bufferScale(surface);
+  addDevicePixels(cr, clip, scale);
   cairo_clip(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  if (!wholeScale(scale)) cairo_translate(cr, kCairoHalfUp / scale, kCairoHalfUp / scale);
   cairo_translate(cr, window.x + 0.5, window.y + window.h - 1 + 0.5);
   cairo_scale(cr, 1, -1);
   return cr;

@@ -7,6 +7,9 @@
 #include <unordered_map>
 #include <vector>
 
+#include "platform/draw/device.h"
+#include "platform/draw/snap.h"
+
 namespace qv {
 
 namespace {
@@ -49,20 +52,15 @@ std::uint32_t pixelOf(const Rgba& c) {
   return e.pixel;
 }
 
-// The back buffers are ARGB32 image surfaces at scale 1 or 2 (the buffer pixels per
-// logical pixel, answered); anything else goes to Cairo (0).
-int writableScale(cairo_surface_t* s) {
+// The back buffers are ARGB32 image surfaces of any scale from 1 to 4 (the device pixels
+// per logical pixel, answered); anything else goes to Cairo (0).
+double writableScale(cairo_surface_t* s) {
   if (!s || cairo_surface_get_type(s) != CAIRO_SURFACE_TYPE_IMAGE) return 0;
   if (cairo_image_surface_get_format(s) != CAIRO_FORMAT_ARGB32) return 0;
   double sx = 1, sy = 1;
   cairo_surface_get_device_scale(s, &sx, &sy);
-  if (sx != sy || (sx != 1 && sx != 2)) return 0;
-  return static_cast<int>(sx);
-}
-
-// A rectangle of logical pixels as the buffer pixels it covers.
-DeviceRect toBuffer(const DeviceRect& r, int scale) {
-  return {r.x * scale, r.y * scale, r.w * scale, r.h * scale};
+  if (sx != sy || sx < kMinScale || sx > kMaxScale) return 0;
+  return sx;
 }
 
 // One run of covered pixels: row y, columns x1 to x2 - 1, relative to the shape's origin.
@@ -146,50 +144,76 @@ std::unordered_map<FullKey, Shape, FullKeyHash>& shapes() {
 void setShapeCache(bool on) { switchedOn() = on; }
 long shapesWrittenDirectly() { return writtenDirectly(); }
 
-bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2,
-                     double y2, const Rgba& colour, const DeviceRect& clip) {
-  const int scale = switchedOn() && colour.a == 1 ? writableScale(surface) : 0;
-  if (!scale) return false;
+std::optional<DeviceRect> snappedPixels(cairo_t* cr, double x1, double y1, double x2, double y2) {
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
-  if (m.xy != 0 || m.yx != 0) return false;
+  if (m.xy != 0 || m.yx != 0) return std::nullopt;
+  const double scale = bufferScale(cairo_get_target(cr));
   double ax = x1, ay = y1, bx = x2, by = y2;
   cairo_user_to_device(cr, &ax, &ay);
   cairo_user_to_device(cr, &bx, &by);
-  ax *= scale, ay *= scale, bx *= scale, by *= scale;
   for (double v : {ax, ay, bx, by})
-    if (!(std::fabs(v) < 1e8) || v != std::floor(v)) return false;
-  const int left = static_cast<int>(std::min(ax, bx)), right = static_cast<int>(std::max(ax, bx));
-  const int top = static_cast<int>(std::min(ay, by)), bottom = static_cast<int>(std::max(ay, by));
-  if (left == right || top == bottom) return true;  // covers no pixel centre
-  writeRect(surface, DeviceRect{left, top, right - left, bottom - top}, toBuffer(clip, scale),
-            pixelOf(colour));
-  ++writtenDirectly();
+    if (!(std::fabs(v) < 1e7)) return std::nullopt;
+  int left = 0, right = 0, top = 0, bottom = 0;
+  if (wholeScale(scale)) {
+    // Edges between device pixels are what Cairo's own rule gives too; anything else is
+    // left to Cairo, as it always was.
+    ax *= scale, ay *= scale, bx *= scale, by *= scale;
+    for (double v : {ax, ay, bx, by})
+      if (v != std::floor(v)) return std::nullopt;
+    left = static_cast<int>(std::min(ax, bx)), right = static_cast<int>(std::max(ax, bx));
+    top = static_cast<int>(std::min(ay, by)), bottom = static_cast<int>(std::max(ay, by));
+  } else {
+    left = deviceEdge(std::min(ax, bx), scale), right = deviceEdge(std::max(ax, bx), scale);
+    top = deviceEdge(std::min(ay, by), scale), bottom = deviceEdge(std::max(ay, by), scale);
+  }
+  return DeviceRect{left, top, right - left, bottom - top};
+}
+
+bool fillSnappedRect(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2,
+                     double y2, const Rgba& colour, const DeviceRect& clip) {
+  const std::optional<DeviceRect> pixels = snappedPixels(cr, x1, y1, x2, y2);
+  if (!pixels) return false;
+  if (pixels->empty()) return true;  // covers no pixel centre
+  const double scale = switchedOn() && colour.a == 1 ? writableScale(surface) : 0;
+  if (scale) {
+    writeRect(surface, *pixels, devicePixelsOf(clip, scale), pixelOf(colour));
+    ++writtenDirectly();
+    return true;
+  }
+  cairo_save(cr);
+  cairo_identity_matrix(cr);
+  cairo_new_path(cr);
+  addPixelRect(cr, *pixels, bufferScale(cairo_get_target(cr)));
+  cairo_set_source_rgba(cr, colour.r, colour.g, colour.b, colour.a);
+  cairo_fill(cr);
+  cairo_restore(cr);
   return true;
 }
 
 namespace {
 
-// Rasterises the shape on a scratch surface of the back buffer's scale with the
-// transformation `moved`, cut to `cut` (scratch-surface pixels) when given, and keeps its
-// covered pixels as runs. The scratch surface has the buffer's device scale, so Cairo
-// takes the same steps from user space to pixels as on the buffer.
-Shape rasterise(const cairo_matrix_t& moved, int margin, int scale,
+// Rasterises the shape on a scratch surface of the back buffer's scale, with the back
+// buffer's transformation moved by whole device pixels (`offX`, `offY`: the scratch
+// surface's device offset), cut to `cut` (back-buffer pixels) when given, and keeps its
+// covered pixels as runs. Cairo takes the same steps from user space to pixels as on the
+// buffer, and only adds whole numbers at the end.
+Shape rasterise(const cairo_matrix_t& m, int offX, int offY, int margin, double scale,
                 const std::function<void(cairo_t*)>& path, bool stroke, const DeviceRect* cut) {
   Shape shape;
   shape.margin = margin;
   const int size = 2 * margin + 1;
   cairo_surface_t* mask = cairo_image_surface_create(CAIRO_FORMAT_A8, size, size);
   cairo_surface_set_device_scale(mask, scale, scale);
+  cairo_surface_set_device_offset(mask, offX, offY);
   cairo_t* mc = cairo_create(mask);
   if (cut) {
-    // Whole scratch pixels: halves of a logical pixel at scale 2, exact in binary.
-    cairo_rectangle(mc, double(cut->x) / scale, double(cut->y) / scale, double(cut->w) / scale,
-                    double(cut->h) / scale);
+    // Set as the back buffer's clip is (presspace.cpp).
+    addPixelRect(mc, *cut, scale);
     cairo_clip(mc);
   }
   cairo_set_antialias(mc, CAIRO_ANTIALIAS_NONE);
-  cairo_set_matrix(mc, &moved);
+  cairo_set_matrix(mc, &m);
   path(mc);
   double ex1 = 0, ey1 = 0, ex2 = 0, ey2 = 0;
   if (stroke)
@@ -202,7 +226,7 @@ Shape rasterise(const cairo_matrix_t& moved, int margin, int scale,
     for (double y : {ey1, ey2}) {
       double dx = x, dy = y;
       cairo_user_to_device(mc, &dx, &dy);
-      dx *= scale, dy *= scale;
+      dx = dx * scale + offX, dy = dy * scale + offY;
       shape.x1 = std::min(shape.x1, dx), shape.x2 = std::max(shape.x2, dx);
       shape.y1 = std::min(shape.y1, dy), shape.y2 = std::max(shape.y2, dy);
     }
@@ -238,7 +262,7 @@ Shape rasterise(const cairo_matrix_t& moved, int margin, int scale,
 bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key, Point anchor,
                       double reach, const std::function<void(cairo_t*)>& path, bool stroke,
                       const Rgba& colour, const DeviceRect& clip) {
-  const int scale = switchedOn() && colour.a == 1 ? writableScale(surface) : 0;
+  const double scale = switchedOn() && colour.a == 1 ? writableScale(surface) : 0;
   if (!scale) return false;
   cairo_matrix_t m;
   cairo_get_matrix(cr, &m);
@@ -249,20 +273,19 @@ bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key
   const int margin = static_cast<int>(extent);
   double ax = anchor.x, ay = anchor.y;
   cairo_user_to_device(cr, &ax, &ay);
-  ax *= scale, ay *= scale;  // buffer pixels
+  ax *= scale, ay *= scale;  // device pixels
   if (!(std::fabs(ax) < 1e8) || !(std::fabs(ay) < 1e8)) return false;
-  const double ix = std::floor(ax), iy = std::floor(ay);
-  // The same transformation moved by whole buffer pixels, so that the anchor falls on
-  // pixel (margin, margin) of the scratch surface at the same place within the pixel.
-  cairo_matrix_t moved = m;
-  moved.x0 = m.x0 + (margin - ix) / scale;
-  moved.y0 = m.y0 + (margin - iy) / scale;
-  const int ox = static_cast<int>(ix) - margin, oy = static_cast<int>(iy) - margin;
-  const DeviceRect bufferClip = toBuffer(clip, scale);
+  const int ix = static_cast<int>(std::floor(ax)), iy = static_cast<int>(std::floor(ay));
+  // The scratch surface is the buffer moved by whole device pixels, so that the anchor
+  // falls on pixel (margin, margin) at the same place within the pixel.
+  const int offX = margin - ix, offY = margin - iy;
+  const int ox = ix - margin, oy = iy - margin;
+  const DeviceRect bufferClip = devicePixelsOf(clip, scale);
 
   FullKey full;
   for (int i = 0; i < key.count; ++i) full.v[full.n++] = key.values[i];
-  for (double v : {m.xx, m.yx, m.xy, m.yy, moved.x0, moved.y0}) full.v[full.n++] = v;
+  for (double v : {m.xx, m.yx, m.xy, m.yy, m.x0 * scale + offX, m.y0 * scale + offY})
+    full.v[full.n++] = v;
   full.v[full.n++] = margin;
   full.v[full.n++] = stroke;
   full.v[full.n++] = scale;
@@ -270,7 +293,7 @@ bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key
   if (cache.size() > 1024) cache.clear();
   auto it = cache.find(full);
   if (it == cache.end())
-    it = cache.emplace(full, rasterise(moved, margin, scale, path, stroke, nullptr)).first;
+    it = cache.emplace(full, rasterise(m, offX, offY, margin, scale, path, stroke, nullptr)).first;
   const Shape* shape = &it->second;
   if (!shape->exact) return false;
   // Cairo rasterises a shape that the clip cuts a little differently along the cut (it
@@ -280,12 +303,12 @@ bool drawShapeExactly(cairo_t* cr, cairo_surface_t* surface, const ShapeKey& key
   if (ox + shape->x1 < bc.x || oy + shape->y1 < bc.y || ox + shape->x2 > bc.x + bc.w ||
       oy + shape->y2 > bc.y + bc.h) {
     const int size = 2 * margin + 1;
-    const DeviceRect cut =
-        intersect(DeviceRect{bc.x - ox, bc.y - oy, bc.w, bc.h}, DeviceRect{0, 0, size, size});
-    for (int v : {cut.x, cut.y, cut.w, cut.h}) full.v[full.n++] = v;
+    const DeviceRect cut = intersect(bc, DeviceRect{ox, oy, size, size});
+    for (int v : {cut.x - ox, cut.y - oy, cut.w, cut.h}) full.v[full.n++] = v;
     auto cutIt = cache.find(full);
     if (cutIt == cache.end())
-      cutIt = cache.emplace(full, rasterise(moved, margin, scale, path, stroke, &cut)).first;
+      cutIt =
+          cache.emplace(full, rasterise(m, offX, offY, margin, scale, path, stroke, &cut)).first;
     shape = &cutIt->second;
     if (!shape->exact) return false;
   }

@@ -4,9 +4,9 @@
 // and on where it falls within a pixel. So a shape is rasterised by Cairo once, off to the
 // side, and its covered pixels are kept as runs; every later time the same shape falls on
 // the same place within a pixel, the runs are written again at the new whole-pixel
-// offset. Rectangles on whole pixels need no Cairo at all. On a back buffer of scale 2 the
-// same holds for its own pixels: shapes are rasterised at that scale, and a rectangle needs
-// its edges on whole buffer pixels.
+// offset. Rectangles need no Cairo at all: their edges are snapped to device pixels. On a
+// back buffer of any scale the same holds for its own pixels: shapes are rasterised at that
+// scale.
 //
 // Controls draw the same few bevel arcs, boxes and lines at every repaint, and Cairo's
 // path, stroke and compositing machinery costs far more than writing a few dozen pixels.
@@ -17,6 +17,7 @@
 #include <cairo.h>
 
 #include <functional>
+#include <optional>
 
 #include "platform/draw/colours.h"
 #include "platform/draw/geometry.h"
@@ -27,11 +28,15 @@ void setShapeCache(bool on);
 // How many shapes and rectangles were written without Cairo so far (for tests).
 long shapesWrittenDirectly();
 
-// Fills the rectangle {x1, y1} to {x2, y2} (user space of `cr`) in `colour`, clipped to
-// `clip` (device coordinates, logical pixels), when that can be done exactly without
-// Cairo: an opaque colour, a transformation without rotation and edges on whole buffer
-// pixels. False: nothing was drawn, draw it with Cairo.
-bool fillRectExactly(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2,
+// The device pixels of the rectangle {x1, y1} to {x2, y2} (user space of `cr`, which draws
+// on a back buffer), its edges snapped by the one rule (snap.h); empty when it covers no
+// pixel. Nullopt for a turned transformation, and at a whole scale for edges that do not
+// fall between pixels already: Cairo draws those itself, by the same rule but for halves.
+std::optional<DeviceRect> snappedPixels(cairo_t* cr, double x1, double y1, double x2, double y2);
+// Fills that rectangle's device pixels in `colour`, clipped to `clip` (logical pixels):
+// written straight into the buffer for an opaque colour while the shortcut is on, else
+// through Cairo. False when snappedPixels has none: nothing was drawn, draw it with Cairo.
+bool fillSnappedRect(cairo_t* cr, cairo_surface_t* surface, double x1, double y1, double x2,
                      double y2, const Rgba& colour, const DeviceRect& clip);
 
 // Draws the shape that `path` makes on a context (it builds the path and sets what a

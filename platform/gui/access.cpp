@@ -204,12 +204,12 @@ void drawFocusRing(Window& top) {
   const DeviceRect r = WindowNode::of(*f).deviceRect();
   const int x0 = r.x - 1, y0 = r.y - 1, x1 = r.x + r.w, y1 = r.y + r.h;
   cairo_t* cr = cairo_create(node.surface);
-  cairo_rectangle(cr, ring.x, ring.y, ring.w, ring.h);
+  addDevicePixels(cr, ring, node.scale);
   cairo_clip(cr);
   cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
   for (int parity = 0; parity < 2; ++parity) {
     auto dot = [&](int x, int y) {
-      if (((x + y) & 1) == parity) cairo_rectangle(cr, x, y, 1, 1);
+      if (((x + y) & 1) == parity) addDevicePixels(cr, DeviceRect{x, y, 1, 1}, node.scale);
     };
     for (int x = x0; x <= x1; ++x) {
       dot(x, y0);

@@ -46,6 +46,7 @@ enum class AccessChange {
   Focus,     // the window took the keyboard focus
   Children,  // a window was made or destroyed among its children
   Shown,     // a top-level window was shown or closed
+  Extents,   // a top-level window's screen pixels changed (a new scale): every extent in it
 };
 using AccessObserver = std::function<void(Window&, AccessChange)>;
 // The one observer (the accessibility bridge); empty: nobody listens.

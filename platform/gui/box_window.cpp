@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "platform/draw/snap.h"
 #include "platform/draw/text_context.h"
 #include "platform/gui/access.h"
 #include "platform/gui/app.h"
@@ -306,6 +307,14 @@ void BoxWindow::paintIcon(cairo_t* cr, int x, int y) {
 void BoxWindow::paintButton(cairo_t* cr, int i) {
   DeviceRect r = buttonRect(i);
   double shade = i == pressed ? 200 / 255.0 : 225 / 255.0;
+  cairo_save(cr);
+  // The button's face and frame lie on whole logical pixels: at a fractional scale on
+  // whole device pixels too (snap.h), with Cairo's pixel centres moved to round halves up.
+  const double scale = WindowNode::of(*this).scale;
+  if (!wholeScale(scale)) {
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_translate(cr, kCairoHalfUp / scale, kCairoHalfUp / scale);
+  }
   cairo_rectangle(cr, r.x, r.y, r.w, r.h);
   cairo_set_source_rgb(cr, shade, shade, shade);
   cairo_fill(cr);
@@ -319,6 +328,7 @@ void BoxWindow::paintButton(cairo_t* cr, int i) {
     cairo_rectangle(cr, r.x + 0.5, r.y + 0.5, r.w - 1, r.h - 1);
   }
   cairo_stroke(cr);
+  cairo_restore(cr);
   PangoLayout* l = makeLayout(request.buttons[i].label, 0);
   int w, h;
   pango_layout_get_pixel_size(l, &w, &h);

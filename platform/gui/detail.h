@@ -62,6 +62,10 @@ struct WindowNode {
   bool shown = false;
   bool nativeGone = false;  // destroyed by another client
   cairo_surface_t* surface = nullptr;
+  // Its device pixels for each logical pixel (snap.h): the back buffer is made at it. The
+  // desktop's scale for it, which Ctrl+0 returns to.
+  double scale = 1;
+  double desktopScale = 1;
   std::vector<DeviceRect> dirty;
   std::string nativeTitle;
 
@@ -129,6 +133,17 @@ void nativeWindowGone(Window& top);
 // The window system moved a top-level window: its client area's top-left corner is now at
 // `clientTopLeft` on the screen. CurrentPos follows (boxes are centred on it).
 void windowMoved(Window& top, DevicePixel clientTopLeft);
+// The scale a top-level window opens at: the program's zoom when the user zoomed, else
+// the backend's (the desktop's).
+double openingScale();
+// Makes the back buffer of the top-level window `top` afresh at `scale` (normalScale'd),
+// its logical size kept, tells the backend (resizeWindow) and screen readers (the extents
+// changed), and queues a whole repaint. Nothing when the scale is the window's already.
+void rescaleTopLevel(Window& top, double scale);
+// The window system's scale for a top-level window changed (InputEvent::Kind::Scale), or
+// the user asked to zoom (InputEvent::Kind::Zoom) in it (scale.cpp).
+void desktopScaleChanged(Window& top, double scale);
+void zoom(Window& top, int step);
 // Records changed back-buffer pixels of a top-level window.
 void markDirty(Window& top, const DeviceRect& r);
 // Shows every changed rectangle of every top-level window through the backend.

@@ -10,5 +10,9 @@ DevicePixel devicePixelOf(Window& w, Point p) { return WindowNode::of(w).toDevic
 Window* topLevelOf(Window& w) { return WindowNode::of(w).top(); }
 Point windowPointOf(Window& w, DevicePixel d) { return WindowNode::of(w).toWindow(d); }
 Window* windowAt(Window& w, Point p) { return WindowNode::of(w).hitTest(p); }
+double scaleOf(Window& w) {
+  Window* top = WindowNode::of(w).top();
+  return top ? WindowNode::of(*top).scale : 1;
+}
 
 }  // namespace qv

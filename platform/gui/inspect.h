@@ -10,7 +10,7 @@
 namespace qv {
 
 // A pixel of a top-level back buffer: column and row from its top-left corner (logical
-// pixels).
+// pixels, each of them scaleOf() device pixels along each axis).
 struct DevicePixel {
   int col = 0, row = 0;
   bool operator==(const DevicePixel&) const = default;
@@ -30,6 +30,10 @@ Point windowPointOf(Window& w, DevicePixel d);
 Window* windowAt(Window& w, Point p);
 // The top-level window `w` lies in.
 Window* topLevelOf(Window& w);
+// The device pixels for each logical pixel of the back buffer `w` lies in (from 1 to 4;
+// platform/draw/snap.h converts between the two). Backends convert their native windows'
+// pixels with it; it changes at run time (InputEvent::Kind::Scale and Zoom).
+double scaleOf(Window& w);
 
 namespace gui_detail {
 // For tests: told of every repaint (the window it drew from and the pixels) and of every

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "platform/draw/colours.h"
+#include "platform/draw/device.h"
 #include "platform/gui/app.h"
 #include "platform/gui/state.h"
 
@@ -133,7 +134,7 @@ void WindowNode::fillBackground(const DeviceRect& area) {
   cairo_t* cr = cairo_create(s);
   cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
   cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-  cairo_rectangle(cr, area.x, area.y, area.w, area.h);
+  addDevicePixels(cr, area, of(*t).scale);
   cairo_fill(cr);
   cairo_destroy(cr);
   gui_detail::markDirty(*t, area);

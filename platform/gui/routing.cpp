@@ -60,6 +60,8 @@ bool routeRaw(const InputEvent& in, Event& out) {
              top};
       return true;
     case K::Moved:
+    case K::Scale:
+    case K::Zoom:
       return false;  // noted, not delivered
     case K::Gone:
       // Treated as closed, whatever box is up: there is nothing left to answer or show.
@@ -111,6 +113,10 @@ void noteRawInput(const InputEvent& in) {
     windowMoved(*top, DevicePixel{in.x, in.y});
   } else if (in.kind == K::Gone) {
     nativeWindowGone(*top);
+  } else if (in.kind == K::Scale) {
+    desktopScaleChanged(*top, in.scale);
+  } else if (in.kind == K::Zoom) {
+    zoom(*top, in.zoom);
   }
   const bool reached = in.kind == K::ButtonDown || in.kind == K::Close || in.kind == K::FocusGained;
   if (!reached || !blockedByModal(top.get())) return;

@@ -86,6 +86,9 @@ struct GuiContext::State {
   // this region (device pixels).
   std::optional<DeviceRect> paintClip;
   BoxState boxes;
+  // The scale the user zoomed every window to (Ctrl+Plus, Ctrl+Minus); none while the
+  // windows follow the desktop's.
+  std::optional<double> zoom;
   // The keyboard focus of each top-level window that has had one (access.cpp).
   std::vector<KeyboardFocus> keyboard;
   // Assistive technologies' observer (access.h), and work handed to the loop's thread

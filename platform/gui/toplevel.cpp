@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "platform/draw/device.h"
+#include "platform/draw/snap.h"
 #include "platform/gui/access.h"
 #include "platform/gui/app.h"
 #include "platform/gui/state.h"
@@ -62,7 +63,7 @@ Size remakeBackBuffer(Window& w) {
   const int height = std::max(1, static_cast<int>(std::lround(size.h)));
   WindowNode& node = WindowNode::of(w);
   if (node.surface) cairo_surface_destroy(node.surface);
-  node.surface = makeBackBuffer(width, height, backend().scale());
+  node.surface = makeBackBuffer(width, height, node.scale);
   node.dirty.clear();
   return Size{double(width), double(height)};
 }
@@ -115,6 +116,8 @@ WindowPtr findTopLevel(const Window* w) {
 }
 
 bool openNative(Window& w, const std::string& title, Point screenPos) {
+  WindowNode::of(w).scale = openingScale();
+  WindowNode::of(w).desktopScale = backend().scale();
   const Size size = remakeBackBuffer(w);
   WindowNode::of(w).nativeTitle = title;
   // Screen positions are y-up from the lower-left corner of the work area (the screen
@@ -191,6 +194,17 @@ void closeNative(Window& w) {
 void resizeNative(Window& w) {
   const Size size = remakeBackBuffer(w);
   backend().resizeWindow(w, size);
+}
+
+void rescaleTopLevel(Window& top, double scale) {
+  WindowNode& node = WindowNode::of(top);
+  scale = normalScale(scale);
+  if (!node.topLevel || top.isDestroyed() || !node.surface || scale == node.scale) return;
+  node.scale = scale;
+  const Size size = remakeBackBuffer(top);
+  backend().resizeWindow(top, size);
+  accessChanged(top, AccessChange::Extents);
+  postPaint(sharedOf(&top));
 }
 
 void markDirty(Window& top, const DeviceRect& r) {

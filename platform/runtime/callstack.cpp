@@ -39,11 +39,27 @@ const Frame* frameAt(int level) {
   return nullptr;
 }
 
+// A file's name without the "./" and "../" it starts with. A compiler cache that rewrites
+// absolute paths relative to each object's build folder names one source tree at several
+// depths ("../../platform/gui/x.cpp", "../../../platform/runtime/y.cpp"); what follows the
+// climbing is the same for every file.
+std::string_view withoutClimbing(std::string_view file) {
+  for (;;) {
+    if (file.substr(0, 2) == "./") {
+      file.remove_prefix(2);
+    } else if (file.substr(0, 3) == "../") {
+      file.remove_prefix(3);
+    } else {
+      return file;
+    }
+  }
+}
+
 // The platform's sources: this file's folder's parent, named as the compiler names every
 // file of this build (so the test holds for absolute and relative paths alike).
 std::string_view platformFolder() {
   static const std::string_view folder = [] {
-    std::string_view self = __FILE__;
+    std::string_view self = withoutClimbing(__FILE__);
     const std::string_view tail = "runtime/callstack.cpp";
     return self.size() >= tail.size() ? self.substr(0, self.size() - tail.size())
                                       : std::string_view();
@@ -97,7 +113,7 @@ bool isProgramSite(const CallSite& where) {
   Seen& slot = seen[(reinterpret_cast<std::uintptr_t>(file) >> 4) & 7];
   if (slot.file == file) return slot.program;
   const std::string_view folder = platformFolder();
-  slot = {file, folder.empty() || std::strncmp(file, folder.data(), folder.size()) != 0};
+  slot = {file, folder.empty() || withoutClimbing(file).substr(0, folder.size()) != folder};
   return slot.program;
 }
 

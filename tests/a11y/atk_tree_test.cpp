@@ -1,7 +1,7 @@
 // The ATK tree of the gallery, read through ATK's own API as the AT-SPI bridge reads it:
 // the application, the frame, the panel and the nine controls with their roles, names,
-// states and extents (at scale 1 and 2), the action "click" running a mouse click's path,
-// the name-changed and focus events, and a message box as an alert.
+// states and extents (at scales 1, 2 and 1.25, and after a zoom), the action "click" running a
+// mouse click's path, the name-changed and focus events, and a message box as an alert.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -11,6 +11,7 @@
 #include "controls/ShadowText.h"
 #include "platform/a11y/tree.h"
 #include "platform/backend/headless.h"
+#include "platform/draw/snap.h"
 #include "platform/gui/access.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
@@ -34,7 +35,7 @@ void onState(AtkObject* o, const gchar* state, gboolean on, gpointer data) {
     static_cast<Seen*>(data)->focused.push_back(atk_object_get_name(o));
 }
 
-class AtkTreeTest : public ::testing::TestWithParam<int> {
+class AtkTreeTest : public ::testing::TestWithParam<double> {
  protected:
   void SetUp() override {
     auto b = std::make_unique<HeadlessBackend>(Size{1280, 1024}, GetParam());
@@ -138,7 +139,7 @@ TEST_P(AtkTreeTest, TheApplicationTheFrameThePanelAndTheNineControls) {
 }
 
 TEST_P(AtkTreeTest, ExtentsAreWhereTheControlsAreDrawnInScreenPixels) {
-  const int s = GetParam();
+  const double s = GetParam();
   // Places in the gallery's pixels, y up from the drawing area's lower-left corner.
   struct Place {
     const char* name;
@@ -152,15 +153,41 @@ TEST_P(AtkTreeTest, ExtentsAreWhereTheControlsAreDrawnInScreenPixels) {
     ASSERT_TRUE(c);
     gint x, y, w, h;
     atk_component_get_extents(ATK_COMPONENT(c), &x, &y, &w, &h, ATK_XY_WINDOW);
-    EXPECT_EQ(x, pl.x * s);
-    EXPECT_EQ(y, (600 - pl.y - pl.h) * s);
-    EXPECT_EQ(w, pl.w * s);
-    EXPECT_EQ(h, pl.h * s);
+    // The device pixels the control's logical pixels cover (platform/draw/snap.h).
+    const int top = 600 - pl.y - pl.h;
+    EXPECT_EQ(x, deviceEdge(pl.x, s));
+    EXPECT_EQ(y, deviceEdge(top, s));
+    EXPECT_EQ(w, deviceEdge(pl.x + pl.w, s) - deviceEdge(pl.x, s));
+    EXPECT_EQ(h, deviceEdge(top + pl.h, s) - deviceEdge(top, s));
   }
   gint x, y, w, h;
   atk_component_get_extents(ATK_COMPONENT(frame()), &x, &y, &w, &h, ATK_XY_WINDOW);
-  EXPECT_EQ(w, 800 * s);
-  EXPECT_EQ(h, 600 * s);
+  EXPECT_EQ(w, deviceEdge(800, s));
+  EXPECT_EQ(h, deviceEdge(600, s));
+}
+
+// A zoom (Ctrl+Plus) moves every extent: screen readers are told, with the new bounds.
+TEST_P(AtkTreeTest, AZoomTellsScreenReadersTheNewExtents) {
+  AtkObject* color = child(panel(), "Color");
+  ASSERT_TRUE(color);
+  std::vector<AtkRectangle> told;
+  auto onBounds = +[](AtkComponent*, AtkRectangle* r, gpointer data) {
+    static_cast<std::vector<AtkRectangle>*>(data)->push_back(*r);
+  };
+  g_signal_connect(color, "bounds-changed", G_CALLBACK(onBounds), &told);
+  headless->zoom(*state.oDlg, +1);
+  dispatchPending();
+  const double s = scaleOf(*state.oDlg);
+  ASSERT_GT(s, GetParam());
+  ASSERT_EQ(told.size(), 1u);
+  gint x, y, w, h;
+  atk_component_get_extents(ATK_COMPONENT(color), &x, &y, &w, &h, ATK_XY_SCREEN);
+  EXPECT_EQ(told[0].x, x);
+  EXPECT_EQ(told[0].y, y);
+  EXPECT_EQ(w, deviceEdge(300, s) - deviceEdge(200, s));
+  EXPECT_EQ(h, deviceEdge(400, s) - deviceEdge(360, s));
+  EXPECT_EQ(told[0].width, w);
+  EXPECT_EQ(told[0].height, h);
 }
 
 TEST_P(AtkTreeTest, ClickOnColorStepsTheColourAndRenamesTheCaption) {
@@ -242,7 +269,7 @@ TEST_P(AtkTreeTest, AMessageBoxIsAnAlertWithALabelAndAButtonThatClicks) {
   EXPECT_EQ(atk_object_get_n_accessible_children(tree->root()), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, AtkTreeTest, ::testing::Values(1, 2));
+INSTANTIATE_TEST_SUITE_P(Scales, AtkTreeTest, ::testing::Values(1, 2, 1.25));
 
 }  // namespace
 }  // namespace qv

@@ -21,7 +21,7 @@ namespace qv::test {
 class ControlsTest : public HeadlessDialogTest {
  protected:
   // A pixel of the dialog's back buffer as it holds them: column and row from its top-left
-  // corner, scale x as many as the dialog's logical pixels.
+  // corner, about scale x as many as the dialog's logical pixels (snap.h).
   Rgb bufferPixel(int col, int row) { return rgbAt(dlg->backBuffer(), col, row); }
 
   // The pixels of window `w` that have colour `c`, as {x, y} in its coordinates.

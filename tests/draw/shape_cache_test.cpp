@@ -1,7 +1,8 @@
 // Lines, boxes and arcs written from their kept rasterisation are pixel for pixel what
 // Cairo draws: the same random primitives on two canvases, the shortcut on for one and
 // off for the other, compared after every primitive, windows cut off by the buffer's
-// edge included; on back buffers of scale 1 and of scale 2.
+// edge included; on back buffers of scale 1 and of scale 2, and of the fractional scales
+// 1.25, 1.5 and 1.75, where both are moved to round halves of pixels up (snap.h).
 #include <gtest/gtest.h>
 
 #include <random>
@@ -21,10 +22,10 @@ int differing(TestDevice& a, TestDevice& b) {
   return n;
 }
 
-class ShapeCache : public ::testing::TestWithParam<int> {};
+class ShapeCache : public ::testing::TestWithParam<double> {};
 
 TEST_P(ShapeCache, KeptShapesDrawWhatCairoDraws) {
-  const int scale = GetParam();
+  const double scale = GetParam();
   std::mt19937 rng(42);
   auto uniform = [&](double lo, double hi) {
     return std::uniform_real_distribution<double>(lo, hi)(rng);
@@ -84,9 +85,12 @@ TEST_P(ShapeCache, KeptShapesDrawWhatCairoDraws) {
   EXPECT_GT(shapesWrittenDirectly() - writtenBefore, 40 * 60 / 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Scales, ShapeCache, ::testing::Values(1, 2),
-                         [](const ::testing::TestParamInfo<int>& i) {
-                           return "Scale" + std::to_string(i.param);
+INSTANTIATE_TEST_SUITE_P(Scales, ShapeCache, ::testing::Values(1, 2, 1.25, 1.5, 1.75),
+                         [](const ::testing::TestParamInfo<double>& i) {
+                           const int hundredths = static_cast<int>(i.param * 100);
+                           std::string name = "Scale" + std::to_string(hundredths / 100);
+                           if (hundredths % 100) name += "_" + std::to_string(hundredths % 100);
+                           return name;
                          });
 
 }  // namespace

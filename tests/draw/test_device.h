@@ -26,7 +26,8 @@ namespace qv::test {
 // size count those pixels.
 class TestDevice : public Device {
  public:
-  TestDevice(int w, int h, int margin = 0, double backdrop = packRgb(255, 255, 255), int scale = 1)
+  TestDevice(int w, int h, int margin = 0, double backdrop = packRgb(255, 255, 255),
+             double scale = 1)
       : rect_{margin, margin, w, h}, backdrop_(backdrop) {
     surface_ = makeBackBuffer(w + 2 * margin, h + 2 * margin, scale);
     clear(0xffffffff);
@@ -74,7 +75,7 @@ struct Canvas {
   std::shared_ptr<TestDevice> device;
   QvpPresSpacePtr ps;
   Value psv;
-  Canvas(int w, int h, int margin = 0, int scale = 1) {
+  Canvas(int w, int h, int margin = 0, double scale = 1) {
     device = std::make_shared<TestDevice>(w, h, margin, packRgb(255, 255, 255), scale);
     ps = QvpPresSpace::New();
     ps->Create(Value(device), Value::array({640, 480}));

@@ -10,8 +10,12 @@ e2e_begin "${1:-}" tests/harness/wm_tool xrdb identify
 png_size() { identify -format '%wx%h' "$1" 2>/dev/null; }
 "$gallery" --scale 2 --shot s2.png >/dev/null || e2e_fail "--scale 2 --shot failed"
 [ "$(png_size s2.png)" = "1600x1200" ] || e2e_fail "the shot at scale 2 is $(png_size s2.png)"
-"$gallery" --scale 3 --shot s3.png 2>err.txt && e2e_fail "--scale 3 was accepted"
-grep -q "the scale must be 1 or 2" err.txt || e2e_fail "no word on a wrong scale: $(cat err.txt)"
+for wrong in 5 0.5 1,5 1.5x "" -2; do
+  "$gallery" --scale "$wrong" --shot wrong.png 2>err.txt && e2e_fail "--scale '$wrong' was accepted"
+  [ "$?" = 2 ] || e2e_fail "--scale '$wrong' did not end with exit code 2"
+  grep -q "the scale must be a number from 1 to 4\|needs a value" err.txt ||
+    e2e_fail "no word on the scale '$wrong': $(cat err.txt)"
+done
 
 e2e_start_x 2048x1536x24
 echo "Xft.dpi: 192" | xrdb -nocpp -merge

@@ -204,9 +204,9 @@ TEST_F(Failures, AScreenshotThatCannotBeWrittenSaysWhyAndFailsTheRun) {
   EXPECT_TRUE(fs::exists(dir_ / "fine.png"));
 }
 
-// The tour without a display names its pictures relative to the working folder: a folder
-// deeper than any absolute path can name is no obstacle. When its folder cannot be made,
-// each shot says why and the run fails.
+// The tour without a display names its pictures by absolute path, and relative to the
+// working folder in a folder deeper than any absolute path can name, which is then no
+// obstacle. When its folder cannot be made, each shot says why and the run fails.
 TEST_F(Failures, TheTourWorksInAVeryDeepFolderAndFailsAloud) {
   const std::string step(200, 'd');
   const int depth = 25;  // 5000 characters and more: past PATH_MAX
@@ -230,15 +230,24 @@ TEST_F(Failures, TheTourWorksInAVeryDeepFolderAndFailsAloud) {
     ++shots;
   EXPECT_EQ(shots, 5) << r.out << r.err;
 
-  // A file where the tour's folder should be.
-  write("gallery-tour", "in the way");
+  // In a folder of ordinary depth the pictures are named by absolute path, so that the
+  // user finds them from wherever they stand.
   s.inChild = {};
   r = runGallery(dir_, s);
+  EXPECT_EQ(r.exitCode, 0) << r.err;
+  const std::string tour = (dir_ / "gallery-tour").string();
+  EXPECT_NE(r.out.find("screenshots in " + tour + "/\n"), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("shot: " + tour + "/tour-1-start.png\n"), std::string::npos) << r.out;
+  fs::remove_all(tour);
+
+  // A file where the tour's folder should be.
+  write("gallery-tour", "in the way");
+  r = runGallery(dir_, s);
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  EXPECT_NE(r.err.find("gallery: cannot make the folder gallery-tour:"), std::string::npos)
+  EXPECT_NE(r.err.find("gallery: cannot make the folder " + tour + ":"), std::string::npos)
       << r.err;
   EXPECT_NE(
-      r.err.find("could not write the screenshot gallery-tour/tour-1-start.png: Not a directory"),
+      r.err.find("could not write the screenshot " + tour + "/tour-1-start.png: Not a directory"),
       std::string::npos)
       << r.err;
 }

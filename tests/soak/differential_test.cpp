@@ -15,7 +15,8 @@
 // then). Those looks are drawn by a control's own Paint outside any repaint; the next
 // repaint of the drawing area ends them.
 //
-// The same again on a screen of double density (scale 2), with a third of the events.
+// The same again on a screen of double density (scale 2), and at the fractional scale 1.5
+// (where every edge is snapped to device pixels), each with a third of the events.
 //
 // QV_DIFF_EVENTS sets the length (3000 unless set).
 #include <gtest/gtest.h>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "bench/gallery_fixture.h"
+#include "platform/draw/snap.h"
 #include "platform/gui/inspect.h"
 #include "tests/support/pixels.h"
 
@@ -171,8 +173,8 @@ struct Resting {
   std::vector<std::uint32_t> atStart, afterARound;
 };
 
-StormRun play(const std::vector<Action>& storm, const Resting& resting, int scale, bool shortcuts,
-              long stopAt = -1) {
+StormRun play(const std::vector<Action>& storm, const Resting& resting, double scale,
+              bool shortcuts, long stopAt = -1) {
   setRepaintShortcuts(shortcuts ? RepaintShortcuts{} : RepaintShortcuts::none());
   StormRun run;
   Gallery g(QV_SAMPLE_DIR, scale);
@@ -278,7 +280,7 @@ StormRun play(const std::vector<Action>& storm, const Resting& resting, int scal
   return run;
 }
 
-void compareShortcutsWithTheLiteralRepaint(int scale, long length) {
+void compareShortcutsWithTheLiteralRepaint(double scale, long length) {
   std::vector<Action> storm;
   Resting resting;
   {
@@ -306,7 +308,7 @@ void compareShortcutsWithTheLiteralRepaint(int scale, long length) {
   ASSERT_EQ(literal.hashes.size(), storm.size());
   ASSERT_EQ(fast.hashes.size(), storm.size());
   std::printf(
-      "differential at scale %d: %zu events compared; %d resting pictures checked against the "
+      "differential at scale %g: %zu events compared; %d resting pictures checked against the "
       "start, "
       "%d excused by a look the rules keep until the next repaint\n",
       scale, storm.size(), literal.restsChecked, literal.restsExcused);
@@ -321,7 +323,7 @@ void compareShortcutsWithTheLiteralRepaint(int scale, long length) {
       if (a.last[k] != b.last[k] && !differ++) first = static_cast<int>(k);
     std::string recent;
     for (std::size_t k = i >= 6 ? i - 6 : 0; k <= i; ++k) recent += "; " + describe(storm[k]);
-    const int width = 800 * scale;  // buffer pixels a row
+    const int width = deviceEdge(800, scale);  // buffer pixels a row
     FAIL() << "after action " << i << " the pictures differ in " << differ
            << " buffer pixels, first at column " << first % width << ", row " << first / width
            << ". Last actions" << recent;
@@ -337,6 +339,10 @@ TEST(Differential, TheShortcutsDrawWhatTheLiteralRepaintDrawsAfterEveryEvent) {
 
 TEST(Differential, TheShortcutsDrawWhatTheLiteralRepaintDrawsAtScale2) {
   compareShortcutsWithTheLiteralRepaint(2, std::max(1L, stormLength() / 3));
+}
+
+TEST(Differential, TheShortcutsDrawWhatTheLiteralRepaintDrawsAtScale1Point5) {
+  compareShortcutsWithTheLiteralRepaint(1.5, std::max(1L, stormLength() / 3));
 }
 
 }  // namespace

@@ -26,8 +26,8 @@ class HeadlessTest : public ::testing::Test {
                                         double x = 0, double y = 0);
   Rgb pixel(Window& w, int x, int y) { return windowPixel(w, x, y); }
 
-  GuiContext gui;  // fresh for each test
-  int scale = 1;   // set before SetUp: the screen pixels for each logical pixel
+  GuiContext gui;    // fresh for each test
+  double scale = 1;  // set before SetUp: the screen pixels for each logical pixel
   HeadlessBackend* headless = nullptr;
 };
 

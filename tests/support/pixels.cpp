@@ -2,9 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include <cmath>
-
 #include "platform/draw/colours.h"
+#include "platform/draw/snap.h"
 #include "platform/gui/app.h"
 #include "platform/gui/inspect.h"
 
@@ -54,8 +53,7 @@ Rgb windowPixel(Window& w, int x, int y) {
   double scale = 1, unused = 1;
   cairo_surface_get_device_scale(s, &scale, &unused);
   const DeviceRect r = deviceRectOf(w);
-  const auto device = [scale](int logical) { return int(std::lround(logical * scale)); };
-  return rgbAt(s, device(r.x + x), device(r.y + r.h - 1 - y));
+  return rgbAt(s, deviceEdge(r.x + x, scale), deviceEdge(r.y + r.h - 1 - y, scale));
 }
 
 }  // namespace qv::test

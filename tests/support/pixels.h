@@ -33,8 +33,8 @@ std::vector<std::uint32_t> allPixels(cairo_surface_t* s);
 
 // Pixel (x, y) of window `w` in its own coordinates (y up from its lower-left corner),
 // read from its top-level window's back buffer. Above scale 1 it is the first of the
-// device pixels that logical pixel covers (its upper-left one). {-1, -1, -1} when the
-// window has no back buffer.
+// device pixels that logical pixel covers (its upper-left one, platform/draw/snap.h).
+// {-1, -1, -1} when the window has no back buffer.
 Rgb windowPixel(Window& w, int x, int y);
 
 }  // namespace qv::test

@@ -20,7 +20,7 @@ namespace qv::test {
 // native window. Skipped when SDL cannot start the dummy driver.
 class SdlDialogTest : public ::testing::Test {
  protected:
-  explicit SdlDialogTest(int scale = 0) : scale_(scale) {}
+  explicit SdlDialogTest(double scale = 0) : scale_(scale) {}
   void SetUp() override;
   void TearDown() override;
 
@@ -35,7 +35,7 @@ class SdlDialogTest : public ::testing::Test {
   SDL_Window* win = nullptr;
 
  private:
-  int scale_;
+  double scale_;
 };
 
 }  // namespace qv::test
