@@ -152,11 +152,17 @@ changed_sources() {  # the C++ files changed against main (committed or not) and
   } | sort -u
 }
 
-if [ "$tier" = quick ]; then
-  # ccache keeps the objects of earlier builds across branches and clean builds.
+# A compiler cache (set up by scripts/setup.sh) for every build folder configured from here
+# on: it keeps the objects of earlier builds across branches and clean builds, and within
+# one run it serves the package tests' shared-library build the objects of the first build.
+use_ccache() {
   if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
     export CMAKE_CXX_COMPILER_LAUNCHER=ccache
   fi
+}
+
+if [ "$tier" = quick ]; then
+  use_ccache
   phase build bash "$top/scripts/build.sh" -DQV_WERROR=ON
   mapfile -t changed < <(changed_sources)
   if [ ${#changed[@]} -gt 0 ]; then
@@ -169,6 +175,7 @@ if [ "$tier" = quick ]; then
   phase tests ctest_in "$top/build" -LE "e2e|package"
 else
   phase setup bash "$top/scripts/setup.sh"
+  use_ccache
   phase build bash "$top/scripts/build.sh" -DQV_WERROR=ON
   beside lint bash "$top/scripts/lint.sh" "$top/build" -- tests ctest_in "$top/build" -LE e2e
   beside e2e e2e -- "sanitizer build" bash "$top/scripts/build.sh" --sanitize -DQV_WERROR=ON

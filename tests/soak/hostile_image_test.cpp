@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "platform/draw/bitmap_decoder.h"
+#include "platform/runtime/sanitizer.h"
 #include "tests/support/pixels.h"
 
 namespace qv {
@@ -58,7 +59,7 @@ TEST(HostileImage, BmpFieldsClaimingGigabytesAreRefusedWithoutTheMemory) {
     resetPeakResident();
     const long before = peakResidentKb();
     EXPECT_EQ(decodeImage(bytes.data(), bytes.size()), nullptr);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QV_ADDRESS_SANITIZER)
     EXPECT_LT(peakResidentKb() - before, 16 * 1024);
 #else
     (void)before;

@@ -22,6 +22,7 @@
 
 #include "bench/gallery_fixture.h"
 #include "platform/gui/inspect.h"
+#include "platform/runtime/sanitizer.h"
 #include "tests/support/pixels.h"
 
 namespace qv {
@@ -313,7 +314,7 @@ TEST(Soak, PointerStormKeepsTheRulesLeavesNoStaleDrawingAndHoldsMemoryFlat) {
   // event (a leak of even 64 bytes an event shows in the long run). Under AddressSanitizer
   // freed memory is held back in quarantine, so the resident size says nothing there;
   // LeakSanitizer checks that build instead.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QV_ADDRESS_SANITIZER)
   std::printf("soak: resident size not checked under AddressSanitizer\n");
 #else
   EXPECT_LT(endKb - startKb, 4096)
