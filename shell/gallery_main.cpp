@@ -29,8 +29,8 @@
 #include "platform/runtime/callstack.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/session_bus.h"
-#include "shell/Program.h"
-#include "shell/ScriptRunner.h"
+#include "shell/program.h"
+#include "shell/script_runner.h"
 #include "shell/user_folder.h"
 
 namespace {

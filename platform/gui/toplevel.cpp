@@ -35,7 +35,13 @@ class NoBackend : public Backend {
   Size screenSize() const override { return Size{1280, 1024}; }
 };
 
-// The one piece of process-wide state of the window layer: which context is current.
+// Which context is current. Everything else of the window layer lives in its context,
+// except what is process-wide on purpose, each said where it is kept: the implicit context
+// (below), the geometry epoch (node.cpp) and the repaint shortcuts (repaint.cpp). Below the
+// layer, the process keeps the X error state (backend/x11.cpp), the accessible tree of the
+// bridge (a11y/bridge.cpp), the drawing switches and caches (draw/presspace.cpp,
+// shape_cache.cpp, text.cpp, font.cpp) and the runtime's settings, program, error and
+// database state (runtime/settings.cpp, startup.cpp, error.cpp, database.cpp).
 GuiContext* currentContext = nullptr;
 
 // A program or test that never made a context gets one at the first use; it ends with the

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "platform/backend/select.h"
-#include "shell/Script.h"
+#include "shell/script.h"
 
 namespace qv {
 
