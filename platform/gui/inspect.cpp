@@ -1,6 +1,6 @@
 #include "platform/gui/inspect.h"
 
-#include "platform/gui/detail.h"
+#include "platform/gui/window_node.h"
 
 namespace qv {
 

@@ -15,7 +15,7 @@
 #include "platform/gui/backend.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/context.h"
-#include "platform/gui/detail.h"
+#include "platform/gui/window_node.h"
 
 namespace qv {
 
@@ -89,7 +89,7 @@ struct GuiContext::State {
   // The scale the user zoomed every window to (Ctrl+Plus, Ctrl+Minus); none while the
   // windows follow the desktop's.
   std::optional<double> zoom;
-  // The keyboard focus of each top-level window that has had one (access.cpp).
+  // The keyboard focus of each top-level window that has had one (focus.cpp).
   std::vector<KeyboardFocus> keyboard;
   // Assistive technologies' observer (access.h), and work handed to the loop's thread
   // with the descriptor that wakes the loop for it (app.h).

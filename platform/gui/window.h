@@ -143,7 +143,7 @@ class Window : public Object, public PresSpaceSource {
 
  private:
   // Where the window lies, what it shows and how it repaints: the window layer's own
-  // record, out of the programs' view (platform/gui/detail.h).
+  // record, out of the programs' view (platform/gui/window_node.h).
   friend struct WindowNode;
   std::unique_ptr<WindowNode> node_;
 };

@@ -5,8 +5,8 @@
 #include "platform/draw/device.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
-#include "platform/gui/detail.h"
 #include "platform/gui/state.h"
+#include "platform/gui/window_node.h"
 
 namespace qv {
 

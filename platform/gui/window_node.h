@@ -183,7 +183,7 @@ void commitRouted(const InputEvent& in, const Event& out);
 // Input for a window that a modal box keeps from its input is dropped.
 bool blockedByModal(Window* top);
 
-// ---- the keyboard in a top-level window and its focus ring (access.cpp) -----------------
+// ---- the keyboard in a top-level window and its focus ring (focus.cpp) ------------------
 // A key event (kKeyboard or kKeyUp) that reached a dialog: Tab and the arrows move the
 // focus, Space and Enter press the focused control and release it when they come up.
 void dialogKey(Window& top, int nEvent, const Value& mp1, const Value& mp2);
@@ -207,7 +207,7 @@ void runLoopWork();
 struct RepaintScope;
 void dropRepaintsCoveredBy(const RepaintScope& done);
 
-// ---- repainting (repaint.cpp, node.cpp) --------------------------------------------------
+// ---- repainting (repaint.cpp, window_geometry.cpp) --------------------------------------
 // Anything that moves a window's region (a size, a position, a window made or destroyed)
 // or changes a background calls this, so that cached geometry and backdrops are computed
 // afresh.
