@@ -1,10 +1,16 @@
-#include "platform/gui/access.h"
+// Focus: the input focus among the top-level windows (SETAPPFOCUS and the window system's
+// reports), and in each dialog the keyboard focus, its keys and its ring.
+#include "platform/gui/focus.h"
 
 #include <algorithm>
 
 #include "platform/draw/device.h"
-#include "platform/gui/app.h"
-#include "platform/gui/boxes.h"
+#include "platform/gui/access.h"
+#include "platform/gui/context.h"
+#include "platform/gui/focus_detail.h"
+#include "platform/gui/keys.h"
+#include "platform/gui/present.h"
+#include "platform/gui/queue.h"
 #include "platform/gui/state.h"
 #include "platform/gui/window_node.h"
 
@@ -13,20 +19,90 @@ namespace qv {
 namespace {
 
 using gui_detail::live;
-using gui_detail::state;
+
+// The keyboard in one top-level window: its focused control, whether the focus ring shows
+// (the keyboard was used there since the last mouse press), whether the ring is to be drawn
+// even where nothing changed, and the control a held key pressed, with that key.
+struct KeyboardFocus {
+  std::weak_ptr<Window> top;
+  std::weak_ptr<Window> control;
+  bool cues = false;
+  bool ringStale = false;
+  std::weak_ptr<Window> pressed;
+  int pressedKey = 0;
+};
+
+struct FocusSlice : gui_detail::ContextSlice {
+  static constexpr gui_detail::Slot kSlot = gui_detail::Slot::Focus;
+  // The top-level window with the input focus.
+  std::weak_ptr<Object> input;
+  // The keyboard focus of each top-level window that has had one.
+  std::vector<KeyboardFocus> keyboard;
+};
 
 // The keyboard state of a top-level window: null when it has none yet (findKeys), made on
 // first use (keysOf). Entries of windows that are gone are dropped.
 KeyboardFocus* findKeys(Window& top) {
-  GuiContext* ctx = GuiContext::currentIfAny();
-  if (!ctx) return nullptr;
-  for (auto& k : ctx->state().keyboard)
+  FocusSlice* f = gui_detail::sliceIfAny<FocusSlice>();
+  if (!f) return nullptr;
+  for (auto& k : f->keyboard)
     if (k.top.lock().get() == &top) return &k;
   return nullptr;
 }
+
+// Draws the focus ring of `top` where a repaint since the last present drew over it: the
+// overlay of presenting.
+void drawFocusRing(Window& top) {
+  KeyboardFocus* keys = findKeys(top);
+  WindowNode& node = WindowNode::of(top);
+  WindowPtr f = keyboardFocus(top);
+  if (!keys || !keys->cues || !f || !node.surface) return;
+  const DeviceRect ring = focusRingRect(*f);
+  if (ring.empty()) return;
+  bool touched = keys->ringStale;
+  for (const DeviceRect& d : node.dirty) touched = touched || !intersect(d, ring).empty();
+  if (!touched) return;
+  keys->ringStale = false;
+  // One logical pixel in two along the ring around the control's area, black and white
+  // in turn so that it reads on any background; clipped to where the parent shows.
+  const DeviceRect r = WindowNode::of(*f).deviceRect();
+  const int x0 = r.x - 1, y0 = r.y - 1, x1 = r.x + r.w, y1 = r.y + r.h;
+  cairo_t* cr = cairo_create(node.surface);
+  addDevicePixels(cr, ring, node.scale);
+  cairo_clip(cr);
+  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+  for (int parity = 0; parity < 2; ++parity) {
+    auto dot = [&](int x, int y) {
+      if (((x + y) & 1) == parity) addDevicePixels(cr, DeviceRect{x, y, 1, 1}, node.scale);
+    };
+    for (int x = x0; x <= x1; ++x) {
+      dot(x, y0);
+      dot(x, y1);
+    }
+    for (int y = y0 + 1; y < y1; ++y) {
+      dot(x0, y);
+      dot(x1, y);
+    }
+    const double v = parity ? 1.0 : 0.0;
+    cairo_set_source_rgb(cr, v, v, v);
+    cairo_fill(cr);
+  }
+  cairo_destroy(cr);
+  gui_detail::markDirty(top, ring);
+}
+
+// The focus of the current context, made at the first use, when the ring starts being
+// drawn before each present.
+FocusSlice& focus() {
+  if (FocusSlice* f = gui_detail::sliceIfAny<FocusSlice>()) return *f;
+  FocusSlice& made = gui_detail::slice<FocusSlice>();
+  gui_detail::setPresentOverlay(drawFocusRing);
+  return made;
+}
+
 KeyboardFocus& keysOf(Window& top) {
   if (KeyboardFocus* k = findKeys(top)) return *k;
-  auto& list = state().keyboard;
+  auto& list = focus().keyboard;
   list.erase(std::remove_if(list.begin(), list.end(),
                             [](const KeyboardFocus& k) { return k.top.expired(); }),
              list.end());
@@ -83,6 +159,27 @@ bool isPressKey(int k) { return k == ' ' || k == key::kEnter; }
 
 }  // namespace
 
+ObjectPtr SETAPPFOCUS(const ObjectPtr& window, CallSite where) {
+  calledFrom(where, __func__);
+  FocusSlice& f = focus();
+  ObjectPtr previous = f.input.lock();
+  if (previous == window) return previous;
+  if (auto pw = std::dynamic_pointer_cast<Window>(previous); pw && pw->isCreated())
+    postEvent(event::kKillFocus, Value(), Value(), pw);
+  f.input = window;
+  if (auto nw = std::dynamic_pointer_cast<Window>(window); nw && nw->isCreated()) {
+    postEvent(event::kSetFocus, Value(), Value(), nw);
+    if (WindowPtr top = gui_detail::findTopLevel(WindowNode::of(*nw).top()))
+      backend().raiseWindow(*top);
+  }
+  return previous;
+}
+
+ObjectPtr focusedWindow() {
+  FocusSlice* f = gui_detail::sliceIfAny<FocusSlice>();
+  return f ? f->input.lock() : nullptr;
+}
+
 std::vector<WindowPtr> focusOrder(Window& top) {
   std::vector<WindowPtr> out;
   if (top.isCreated() || WindowNode::of(top).topLevel) collect(top, out);
@@ -126,28 +223,6 @@ void clickWindow(const WindowPtr& w) {
   postEvent(event::kLbUp, at, Value(), w);
 }
 
-DeviceRect accessRect(Window& w) { return WindowNode::of(w).deviceRect(); }
-
-bool accessShowing(Window& w) {
-  for (Window* a = &w; a; a = WindowNode::of(*a).parent.lock().get()) {
-    const WindowNode& n = WindowNode::of(*a);
-    if (!a->isCreated()) return false;
-    if (n.topLevel) return n.shown;
-    if (!n.visible) return false;
-  }
-  return false;
-}
-
-void setAccessObserver(AccessObserver o) { state().accessObserver = std::move(o); }
-
-void accessChanged(Window& w, AccessChange what) {
-  GuiContext* ctx = GuiContext::currentIfAny();
-  if (!ctx || !ctx->state().accessObserver) return;
-  // A copy: the observer may be replaced while it runs.
-  AccessObserver observer = ctx->state().accessObserver;
-  observer(w, what);
-}
-
 namespace gui_detail {
 
 void dialogKey(Window& top, int nEvent, const Value& mp1, const Value& mp2) {
@@ -188,45 +263,6 @@ void mousePressedIn(Window& top) {
   if (WindowPtr f = keyboardFocus(top)) eraseRing(*f);
 }
 
-void drawFocusRing(Window& top) {
-  KeyboardFocus* keys = findKeys(top);
-  WindowNode& node = WindowNode::of(top);
-  WindowPtr f = keyboardFocus(top);
-  if (!keys || !keys->cues || !f || !node.surface) return;
-  const DeviceRect ring = focusRingRect(*f);
-  if (ring.empty()) return;
-  bool touched = keys->ringStale;
-  for (const DeviceRect& d : node.dirty) touched = touched || !intersect(d, ring).empty();
-  if (!touched) return;
-  keys->ringStale = false;
-  // One logical pixel in two along the ring around the control's area, black and white
-  // in turn so that it reads on any background; clipped to where the parent shows.
-  const DeviceRect r = WindowNode::of(*f).deviceRect();
-  const int x0 = r.x - 1, y0 = r.y - 1, x1 = r.x + r.w, y1 = r.y + r.h;
-  cairo_t* cr = cairo_create(node.surface);
-  addDevicePixels(cr, ring, node.scale);
-  cairo_clip(cr);
-  cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
-  for (int parity = 0; parity < 2; ++parity) {
-    auto dot = [&](int x, int y) {
-      if (((x + y) & 1) == parity) addDevicePixels(cr, DeviceRect{x, y, 1, 1}, node.scale);
-    };
-    for (int x = x0; x <= x1; ++x) {
-      dot(x, y0);
-      dot(x, y1);
-    }
-    for (int y = y0 + 1; y < y1; ++y) {
-      dot(x0, y);
-      dot(x1, y);
-    }
-    const double v = parity ? 1.0 : 0.0;
-    cairo_set_source_rgb(cr, v, v, v);
-    cairo_fill(cr);
-  }
-  cairo_destroy(cr);
-  markDirty(top, ring);
-}
-
 void keyFocusGone(Window& w) {
   Window* top = topOf(w);
   if (!top || top == &w || top->isDestroyed()) return;
@@ -257,6 +293,13 @@ void keyFocusGone(Window& w) {
   keys->control = next;
   keys->ringStale = true;
   if (next) accessChanged(*next, AccessChange::Focus);
+}
+
+void inputFocusGained(const WindowPtr& top) { focus().input = top; }
+
+void inputFocusGone(const Window& w) {
+  FocusSlice* f = sliceIfAny<FocusSlice>();
+  if (f && f->input.lock().get() == static_cast<const Object*>(&w)) f->input.reset();
 }
 
 }  // namespace gui_detail
