@@ -6,6 +6,15 @@
 add_library(qv_warnings INTERFACE)
 target_compile_options(qv_warnings INTERFACE -Wall -Wextra $<$<BOOL:${QV_WERROR}>:-Werror>)
 
+# Our sources name themselves relative to the tree in __FILE__ ("platform/gui/window.cpp"):
+# the call stack tells the platform's calls from the program's by that name, which must not
+# depend on where the tree lies or on a compiler cache that names some files relative to
+# their build folder and others not. Debug information keeps the real paths. Every target
+# that takes our warnings is our own code, so it takes this too.
+add_library(qv_source_names INTERFACE)
+target_compile_options(qv_source_names INTERFACE -fmacro-prefix-map=${PROJECT_SOURCE_DIR}/=)
+target_link_libraries(qv_warnings INTERFACE qv_source_names)
+
 # The sanitizers: carried by every library to whatever links it inside this build, so that
 # the tests and the program are instrumented with the libraries. Never exported.
 add_library(qv_sanitizers INTERFACE)
