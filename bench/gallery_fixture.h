@@ -17,7 +17,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/inspect.h"
-#include "shell/Program.h"
+#include "shell/program.h"
 
 namespace qvbench {
 

@@ -23,6 +23,11 @@ if(QV_SANITIZE)
                          -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
   target_link_options(qv_sanitizers INTERFACE -fsanitize=address,undefined)
 endif()
+# The fuzz targets' coverage (QV_FUZZ): the libraries and everything built with them carry
+# it, so that one build serves the fuzz targets and the sanitizer tests.
+if(QV_FUZZ)
+  target_compile_options(qv_sanitizers INTERFACE -fsanitize=fuzzer-no-link)
+endif()
 
 # Headers sit beside their sources and are included by folder, e.g. "platform/runtime/value.h".
 # Each library hands that root to its users; once installed, the public headers sit under

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "fuzz/common.h"
-#include "shell/Script.h"
+#include "shell/script.h"
 
 extern "C" int QVFUZZ_ENTRY(const std::uint8_t* data, std::size_t size) {
   const std::string text(reinterpret_cast<const char*>(data), size);

@@ -1,9 +1,35 @@
 #!/usr/bin/env bash
-# Configures and builds into build/ (or $BUILD_DIR), tests and benchmarks included (also
-# in a build folder the demo set up without them). Extra arguments go to cmake.
+# Configures and builds. Extra arguments go to cmake.
+#
+#   scripts/build.sh [CMAKE-ARGS...]              into build/ (or $BUILD_DIR), tests and
+#       benchmarks included (also in a build folder the demo set up without them)
+#   scripts/build.sh --sanitize [CMAKE-ARGS...]   clang with AddressSanitizer and
+#       UndefinedBehaviorSanitizer into build-asan/ (or $BUILD_DIR), the fuzz targets
+#       included (QV_FUZZ): one build serves the sanitizer tests and the fuzzers
+#
+# BUILD_TARGETS="a b" builds only those targets; BUILD_TYPE sets the build type.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
-build=${BUILD_DIR:-$top/build}
-cmake -S "$top" -B "$build" -DCMAKE_BUILD_TYPE=${BUILD_TYPE:-RelWithDebInfo} \
-  -DBUILD_TESTING=ON -DQV_BENCH=ON "$@" >/dev/null
-cmake --build "$build" -j"$(nproc)"
+args=()
+if [ "${1:-}" = --sanitize ]; then
+  shift
+  build=${BUILD_DIR:-$top/build-asan}
+  # The compiler is chosen when a folder is first configured: one made with another
+  # compiler starts afresh.
+  if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:.*clang" "$build/CMakeCache.txt"; then
+    echo "build: $build was configured with another compiler than clang; configuring it afresh"
+    rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
+  fi
+  # -O1: the sanitizers' own advice, and the fuzzers' speed.
+  args=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+        -DQV_SANITIZE=ON -DQV_FUZZ=ON -DBUILD_TESTING=ON -DQV_BENCH=OFF)
+else
+  build=${BUILD_DIR:-$top/build}
+  args=(-DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DBUILD_TESTING=ON -DQV_BENCH=ON)
+fi
+cmake -S "$top" -B "$build" "${args[@]}" "$@" >/dev/null
+targets=()
+for t in ${BUILD_TARGETS:-}; do targets+=(--target "$t"); done
+# Programs the build runs (the resource generator, test discovery) may run under the
+# sanitizers; the generator's leaks at exit are not the program's.
+ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=0} cmake --build "$build" -j"$(nproc)" "${targets[@]}"

@@ -9,7 +9,7 @@
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 if [ ! -x "$top/build-asan/shell/gallery" ]; then
-  BUILD_DIR="$top/build-asan" BUILD_TYPE=Debug bash "$top/scripts/build.sh" -DQV_SANITIZE=ON -DQV_BENCH=OFF
+  bash "$top/scripts/build.sh" --sanitize
 fi
 CHAOS_SECONDS=${CHAOS_SECONDS:-600} E2E_WM=${E2E_WM:-openbox} \
   bash "$top/tests/chaos/storm.sh" "$top/build-asan"

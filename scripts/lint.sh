@@ -7,7 +7,10 @@
 # of clang-tidy's time went to them (GoogleTest), for findings of style (helpers taking a
 # Value by value), not faults.
 #
-#   scripts/lint.sh [BUILD-DIR]     default build/ (configured with compile_commands.json)
+#   scripts/lint.sh [BUILD-DIR]           default build/ (configured with compile_commands.json)
+#   scripts/lint.sh BUILD-DIR FILE...     only these files (the quick tier: what changed);
+#                                         clang-tidy takes the sources among them and the
+#                                         source beside each header
 #
 # clang-tidy runs one process per source, $(nproc) at a time. A source's result is kept in
 # BUILD-DIR/lint-cache under a key made of the source, every header of the tree, .clang-tidy
@@ -18,10 +21,22 @@ build=${1:-$top/build}
 [ -f "$build/compile_commands.json" ] ||
   { echo "lint: no configured build in $build (run \"bash scripts/build.sh\" first)" >&2; exit 1; }
 build=$(cd "$build" && pwd)
+shift || true
 cd "$top"
 status=0
 
-mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
+if [ $# -gt 0 ]; then
+  sources=()
+  for f in "$@"; do
+    case "$f" in *.cpp | *.h) [ -f "$f" ] && sources+=("$f") ;; esac
+  done
+  [ ${#sources[@]} -gt 0 ] || { echo "lint: no C++ file among those given"; exit 0; }
+  # clang-tidy: the sources given and the source beside each header given.
+  only=$(for f in "${sources[@]}"; do echo "$top/${f%.*}.cpp"; done | sort -u)
+else
+  mapfile -t sources < <(git ls-files --cached --others --exclude-standard -- '*.cpp' '*.h')
+  only=""
+fi
 
 echo "-- clang-format"
 if ! clang-format --dry-run --Werror "${sources[@]}" 2>"$build/lint-format.txt"; then
@@ -66,15 +81,16 @@ mkdir -p "$cache"
 headers() { git ls-files -z --cached --others --exclude-standard -- '*.h'; }
 common=$( (cat .clang-tidy; headers | xargs -0 cat; clang-tidy --version) | sha256sum | cut -c1-64)
 # One line per source of this tree: KEY FILE (generated sources in the build are left out).
-python3 - "$build/compile_commands.json" "$top" "$common" >"$build/lint-jobs.txt" <<'PY'
+python3 - "$build/compile_commands.json" "$top" "$common" "$only" >"$build/lint-jobs.txt" <<'PY'
 import hashlib, json, os, sys
-db, top, common = sys.argv[1], sys.argv[2], sys.argv[3]
+db, top, common, only = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
+only = set(only.split())
 seen = set()
 for e in json.load(open(db)):
     f = os.path.normpath(os.path.join(e["directory"], e["file"]))
     if not f.startswith(top + "/") or f.startswith(os.path.dirname(db) + "/") or f in seen:
         continue
-    if f.startswith(top + "/tests/"):
+    if f.startswith(top + "/tests/") or (only and f not in only):
         continue
     seen.add(f)
     h = hashlib.sha256(common.encode())
@@ -95,7 +111,7 @@ tidy_one() {
 export -f tidy_one
 export build cache
 total=$(wc -l <"$build/lint-jobs.txt")
-if ! xargs -P "$(nproc)" -L 1 bash -c 'tidy_one "$0" "$1"' <"$build/lint-jobs.txt"; then
+if ! xargs -r -P "$(nproc)" -L 1 bash -c 'tidy_one "$0" "$1"' <"$build/lint-jobs.txt"; then
   echo "lint: clang-tidy findings (fix them, or NOLINT(check) with the reason)" >&2
   status=1
 fi

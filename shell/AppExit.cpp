@@ -4,7 +4,7 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/runtime.h"
-#include "shell/Program.h"
+#include "shell/program.h"
 
 namespace qv {
 

@@ -5,7 +5,7 @@
 #include "platform/gui/boxes.h"
 #include "platform/runtime/database.h"
 #include "platform/runtime/runtime.h"
-#include "shell/Program.h"
+#include "shell/program.h"
 
 namespace qv {
 

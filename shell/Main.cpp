@@ -5,7 +5,7 @@
 #include "colour/rgb.h"
 #include "platform/gui/app.h"
 #include "platform/runtime/runtime.h"
-#include "shell/Program.h"
+#include "shell/program.h"
 
 namespace qv {
 

@@ -28,8 +28,8 @@
 #include "platform/runtime/callstack.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/session_bus.h"
-#include "shell/Program.h"
-#include "shell/ScriptRunner.h"
+#include "shell/program.h"
+#include "shell/script_runner.h"
 #include "shell/user_folder.h"
 
 namespace {
@@ -46,8 +46,9 @@ constexpr const char* kHelp =
     "  --script FILE     replay a script of pointer and box commands headless\n"
     "  --scale S         draw at S screen pixels per window pixel, any from 1 to 4 such as\n"
     "                    1.25 or 1.5 (default: the desktop's, Xft.dpi / 96 on X11)\n"
-    "  --user-folder     work in the user's own folder (~/.local/share/" QV_DATA_NAME "),\n"
-    "                    made with a copy of the sample picture: as the desktop menu starts it\n"
+    "  --user-folder     work in a folder of the user's own, made with a copy of the sample\n"
+    "                    picture (~/.local/share/" QV_DATA_NAME
+    "): as the desktop menu starts it\n"
     "  --inject-fault ROUTINE[/OPERATION]\n"
     "                    test hook: raise one runtime error where ROUTINE first calls OPERATION\n"
     "  --version         print the name and version, then exit\n"
@@ -138,8 +139,7 @@ std::string installedSample() {
   std::error_code ec;
   const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
   if (ec) return "";
-  const std::filesystem::path sample =
-      program.parent_path() / QV_SAMPLE_FROM_PROGRAM / "Files.bmp";
+  const std::filesystem::path sample = program.parent_path() / QV_SAMPLE_FROM_PROGRAM / "Files.bmp";
   return std::filesystem::is_regular_file(sample, ec) ? sample.lexically_normal().string() : "";
 }
 

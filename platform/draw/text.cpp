@@ -14,8 +14,9 @@
 #include "platform/draw/font.h"
 #include "platform/draw/gra.h"
 #include "platform/draw/text_context.h"
+#include "platform/runtime/sanitizer.h"
 
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QV_ADDRESS_SANITIZER)
 // Fontconfig keeps its caches as offsets rather than pointers, so LeakSanitizer cannot
 // see that they are still referenced and reports them at exit. Every program that
 // measures or draws text links this file.

@@ -42,6 +42,17 @@ int& programDepth();
 // Closes the alternate output file, if one is open (at program end and in resetSettings).
 void closeAlternateFile();
 
+// A count argument (width, length, repetitions): NIL takes `dflt`; a number is truncated;
+// anything that is not a finite number is rejected.
+bool countArg(const Value& v, std::int64_t dflt, std::int64_t& out);
+
+// Numbers as the text functions show them (numbers.cpp): right-aligned in `width` with
+// `decimals` places (stars when they do not fit); STR's default form; the digits alone, with
+// as many decimals as the number needs.
+std::string strPlain(double n, std::int64_t width, int decimals);
+std::string strDefault(double n);
+std::string trimmedNumber(double n);
+
 // Blanks only: the padding character the text functions trim.
 inline bool isBlank(char c) { return c == ' '; }
 

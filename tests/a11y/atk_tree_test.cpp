@@ -16,7 +16,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/gui/context.h"
-#include "shell/Program.h"
+#include "shell/program.h"
 
 namespace qv {
 namespace {

@@ -7,6 +7,7 @@
 #include "platform/draw/presspace.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/runtime.h"
+#include "tests/support/error_recorder.h"
 
 namespace qv {
 namespace {
@@ -19,17 +20,7 @@ class AppWindow : public Object, public PresSpaceSource {
   QvpPresSpacePtr presSpace() override { return ps; }
 };
 
-struct Errors {
-  std::vector<ErrorPtr> seen;
-  Value previous;
-  Errors() {
-    previous = ERRORBLOCK(Value::callback([this](std::vector<Value>& a) -> Value {
-      seen.push_back(a.at(0).as<Error>());
-      return false;
-    }));
-  }
-  ~Errors() { ERRORBLOCK(previous); }
-};
+using Errors = test::ErrorRecorder;
 
 struct Helpers : ::testing::Test {
   std::shared_ptr<AppWindow> app = std::make_shared<AppWindow>();
@@ -167,8 +158,8 @@ TEST_F(Helpers, WrongSpacesRaiseRuntimeErrors) {
     c.setup();
     Errors errors;
     EXPECT_TRUE(c.run().isNil());
-    ASSERT_EQ(errors.seen.size(), 1u);
-    EXPECT_EQ(errors.seen[0]->genCode, c.genCode);
+    ASSERT_EQ(errors.errors.size(), 1u);
+    EXPECT_EQ(errors.errors[0]->genCode, c.genCode);
     SETAPPWINDOW(app);
   }
 }

@@ -7,6 +7,7 @@
 #include "colour/rgb.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/runtime.h"
+#include "tests/support/error_recorder.h"
 
 namespace qv {
 namespace {
@@ -106,17 +107,12 @@ TEST(Hsb, EveryTripleExceptBlackRoundTrips) {
 }
 
 TEST(Hsb, NonTriplesRaiseARuntimeError) {
-  int raised = 0;
-  Value previous = ERRORBLOCK(Value::callback([&](std::vector<Value>&) -> Value {
-    ++raised;
-    return false;
-  }));
+  test::ErrorRecorder raised;
   EXPECT_TRUE(RGBToHSB(Value()).isNil());  // what GRAGETRGBINTENSITY gives for a code
   EXPECT_TRUE(RGBToHSB(triple(1, "2", 3)).isNil());
   EXPECT_TRUE(HSBToRGB(Value(5)).isNil());
   EXPECT_TRUE(HSBToRGB(triple(Value(), 50, 50)).isNil());  // a saturation needs a hue
-  ERRORBLOCK(previous);
-  EXPECT_EQ(raised, 4);
+  EXPECT_EQ(raised.errors.size(), 4u);
 }
 
 }  // namespace

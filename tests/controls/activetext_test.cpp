@@ -274,13 +274,13 @@ TEST_F(ActiveTextTest, DestroyedControlLeavesTheFocusLossChain) {
   b->Motion(at(5, 5));
   a->Destroy();
   order.clear();
-  errors.clear();
+  raised.errors.clear();
 
   dlg->handleEvent(event::kKillFocus, {}, {});
   EXPECT_EQ(order, (std::vector<std::string>{"B"}));
   EXPECT_FALSE(b->IsShadow);
   EXPECT_TRUE(userHookRan);
-  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(raised.errors.empty());
 }
 
 TEST_F(ActiveTextTest, LeavingErasesTheOldShadow) {
@@ -324,8 +324,8 @@ TEST_F(ActiveTextTest, ControlWithoutADialogReportsItAndStaysUsable) {
   auto o = New<ActiveText>(loose, nullptr, at(5, 5), Value::array({50, 20}));
   o->Caption = "Loose";
   o->Create();
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("dialog"), std::string::npos) << errors[0];
+  ASSERT_EQ(raised.errors.size(), 1u);
+  EXPECT_NE(raised.lastDescription().find("dialog"), std::string::npos) << raised.lastDescription();
   EXPECT_FALSE(o->parentDlg());
   o->Motion(at(5, 5));
   o->lbDown(at(5, 5));

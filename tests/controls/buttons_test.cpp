@@ -61,11 +61,6 @@ class ButtonsTest : public ControlsTest {
     what();
     return o.oPS->stopTrace();
   }
-  fs::path tempDir() {
-    fs::path d = fs::temp_directory_path() / ("qv_controls_" + std::to_string(getpid()));
-    fs::create_directories(d);
-    return d;
-  }
 };
 
 TEST_F(ButtonsTest, ShadowButtonDefaultsAndCreate) {
@@ -317,18 +312,8 @@ TEST_F(ButtonsTest, ShadowButtonBodyKeepsTheBackgroundWhereNoRowRuns) {
 }
 
 TEST_F(ButtonsTest, BitmapOfTheButtonsSizeIsCopiedOneToOne) {
-  // Each pixel tells where it came from: red = column, green = row from the top.
-  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 100);
-  auto* data = cairo_image_surface_get_data(img);
-  for (int row = 0; row < 100; ++row) {
-    auto* p = reinterpret_cast<std::uint32_t*>(data + row * cairo_image_surface_get_stride(img));
-    for (int col = 0; col < 200; ++col)
-      p[col] = 0xff000000u | (std::uint32_t(col) << 16) | (std::uint32_t(row) << 8) | 50u;
-  }
-  cairo_surface_mark_dirty(img);
-  const fs::path file = tempDir() / "pattern.png";
-  ASSERT_EQ(cairo_surface_write_to_png(img, file.c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(img);
+  // Each picture pixel tells where it came from: red = column, green = row from the top.
+  const fs::path file = writePattern();
 
   auto g = New<GraphicButton>(da, nullptr, at(20, 20), Value::array({200, 100}));
   g->SetGraphic(file.string());
@@ -343,13 +328,12 @@ TEST_F(ButtonsTest, BitmapOfTheButtonsSizeIsCopiedOneToOne) {
     }
   }
   EXPECT_EQ(pixel(*g, 2 + 195, 2 + 95), (Rgb{195, 4, 50}));
-  fs::remove_all(tempDir());
 }
 
 TEST_F(ButtonsTest, SetGraphicCases) {
-  const fs::path notImage = tempDir() / "notes.bmp";
+  const fs::path notImage = files / "notes.bmp";
   std::ofstream(notImage) << "this is not a picture";
-  const fs::path missing = tempDir() / "missing.bmp";
+  const fs::path missing = files / "missing.bmp";
   auto font = QvpFont::New();
   auto handed = QvpBitmap::New();
   handed->Create();
@@ -416,7 +400,6 @@ TEST_F(ButtonsTest, SetGraphicCases) {
       EXPECT_TRUE(handed->isDestroyed()) << "the button owns a handed picture";
     }
   }
-  fs::remove_all(tempDir());
 }
 
 TEST_F(ButtonsTest, CaptionCoversThePicture) {
@@ -450,7 +433,7 @@ TEST_F(ButtonsTest, SetGraphicWithTheCurrentPictureKeepsIt) {
 }
 
 TEST_F(ButtonsTest, FileThatIsNoImageDrawsNoPicture) {
-  const fs::path notImage = tempDir() / "notes.bmp";
+  const fs::path notImage = files / "notes.bmp";
   std::ofstream(notImage) << "BM but not really";
   auto g = New<GraphicButton>(da, nullptr, at(20, 20), Value::array({120, 60}));
   g->SetGraphic(notImage.string());
@@ -459,21 +442,20 @@ TEST_F(ButtonsTest, FileThatIsNoImageDrawsNoPicture) {
   EXPECT_TRUE(shownBoxes().empty());
   EXPECT_EQ(pixel(*g, 60, 30), backgroundRgb);
   EXPECT_EQ(pixel(*g, 10, 10), backgroundRgb);
-  fs::remove_all(tempDir());
 }
 
 TEST_F(ButtonsTest, FancyButtonOnAColourCodeReportsAndStopsPainting) {
   auto b = make<ShadowButton>(10, 10, 100, 40, "Code");
   b->ColorBG = colour_code::kForeground;
-  errors.clear();
+  raised.errors.clear();
   const auto trace = traced(*b, [&] { b->Paint(); });
-  ASSERT_EQ(errors.size(), 1u);
+  ASSERT_EQ(raised.errors.size(), 1u);
   EXPECT_TRUE(drawnStrings(trace).empty());
 
   b->Model = "PLAIN";
-  errors.clear();
+  raised.errors.clear();
   const auto plain = traced(*b, [&] { b->Paint(); });
-  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(raised.errors.empty());
   EXPECT_FALSE(drawnStrings(plain).empty());
 }
 

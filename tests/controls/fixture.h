@@ -1,84 +1,28 @@
-// A headless dialog with its drawing area for the control tests, plus helpers to read
-// the back buffer and to record runtime errors instead of ending the test run.
+// The control tests' fixture: the test support's headless dialog with its drawing area,
+// plus what only these tests ask of the back buffer and a folder for picture files.
 #pragma once
 
 #include <gtest/gtest.h>
 
 #include <cairo.h>
 
-#include <array>
-#include <memory>
+#include <filesystem>
 #include <string>
 #include <vector>
 
 #include "colour/rgb.h"
-#include "platform/backend/headless.h"
 #include "platform/draw/geometry.h"
 #include "platform/draw/presspace.h"
-#include "platform/draw/snap.h"
-#include "platform/gui/app.h"
-#include "platform/gui/boxes.h"
-#include "platform/gui/inspect.h"
-#include "platform/gui/window.h"
-#include "platform/runtime/error.h"
+#include "tests/support/headless_dialog.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv::test {
 
-struct Rgb {
-  int r = 0, g = 0, b = 0;
-  bool operator==(const Rgb&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& os, const Rgb& c) {
-  return os << "{" << c.r << ", " << c.g << ", " << c.b << "}";
-}
-inline double packed(Rgb c) { return rgbColour(c.r, c.g, c.b); }
-
-class ControlsTest : public ::testing::Test {
+class ControlsTest : public HeadlessDialogTest {
  protected:
-  void SetUp() override {
-    auto backendOwned = std::make_unique<HeadlessBackend>(Size{1280, 1024}, scale);
-    headless = backendOwned.get();
-    setBackend(std::move(backendOwned));
-    previousBlock_ = ERRORBLOCK(Value::callback([this](std::vector<Value>& args) -> Value {
-      if (auto e = args.empty() ? nullptr : args[0].as<Error>())
-        errors.push_back(e->description.text());
-      return false;
-    }));
-    dlg = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({400, 300}));
-    dlg->title = "controls";
-    dlg->Create();
-    da = dlg->DrawingArea();
-    ASSERT_TRUE(da);
-    da->SetColorBG(background);
-    dispatchPending();
-  }
-  void TearDown() override {
-    if (dlg) dlg->Destroy();
-    ERRORBLOCK(previousBlock_);
-  }
-
-  // Pixel (x, y) of window `w` in its own coordinates (y up); at a larger scale the
-  // upper-left one of the buffer pixels it takes.
-  Rgb pixel(Window& w, int x, int y) {
-    const DeviceRect r = deviceRectOf(w);
-    return bufferPixel(deviceEdge(r.x + x, scale), deviceEdge(r.y + r.h - 1 - y, scale));
-  }
   // A pixel of the dialog's back buffer as it holds them: column and row from its top-left
   // corner, about scale x as many as the dialog's logical pixels (snap.h).
-  Rgb bufferPixel(int col, int row) {
-    cairo_surface_t* s = dlg->backBuffer();
-    cairo_surface_flush(s);
-    if (col < 0 || row < 0 || col >= cairo_image_surface_get_width(s) ||
-        row >= cairo_image_surface_get_height(s)) {
-      ADD_FAILURE() << "pixel outside the back buffer";
-      return {};
-    }
-    const unsigned char* data = cairo_image_surface_get_data(s);
-    const auto* p =
-        reinterpret_cast<const std::uint32_t*>(data + row * cairo_image_surface_get_stride(s));
-    const std::uint32_t v = p[col];
-    return Rgb{int((v >> 16) & 255), int((v >> 8) & 255), int(v & 255)};
-  }
+  Rgb bufferPixel(int col, int row) { return rgbAt(dlg->backBuffer(), col, row); }
 
   // The pixels of window `w` that have colour `c`, as {x, y} in its coordinates.
   std::vector<Point> pixelsOf(Window& w, Rgb c) {
@@ -105,17 +49,24 @@ class ControlsTest : public ::testing::Test {
 
   static Value at(double x, double y) { return Value::array({x, y}); }
 
-  GuiContext gui;    // fresh for each test
-  double scale = 1;  // set before SetUp: the screen pixels for each logical pixel
-  Rgb backgroundRgb{255, 255, 255};
-  double background = rgbColour(255, 255, 255);
-  HeadlessBackend* headless = nullptr;
-  std::shared_ptr<QvpDialog> dlg;
-  std::shared_ptr<QvpDrawingArea> da;
-  std::vector<std::string> errors;
+  // A 200 x 100 PNG file in `files` whose pixels tell where they came from: red = column,
+  // green = row from the top, blue 50.
+  std::filesystem::path writePattern() {
+    cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 100);
+    auto* data = cairo_image_surface_get_data(img);
+    for (int row = 0; row < 100; ++row) {
+      auto* p = reinterpret_cast<std::uint32_t*>(data + row * cairo_image_surface_get_stride(img));
+      for (int col = 0; col < 200; ++col)
+        p[col] = 0xff000000u | (std::uint32_t(col) << 16) | (std::uint32_t(row) << 8) | 50u;
+    }
+    cairo_surface_mark_dirty(img);
+    const std::filesystem::path file = files / "pattern.png";
+    EXPECT_EQ(cairo_surface_write_to_png(img, file.c_str()), CAIRO_STATUS_SUCCESS);
+    cairo_surface_destroy(img);
+    return file;
+  }
 
- private:
-  Value previousBlock_;
+  TempDir files{"qv-controls"};
 };
 
 // The trace lines of `ps` that begin with `prefix`.

@@ -44,14 +44,7 @@ class KeyboardTest : public ControlsTest {
     headless->keyUp(*dlg, code);
     dispatchPending();
   }
-  std::vector<std::uint32_t> picture() {
-    cairo_surface_t* s = dlg->backBuffer();
-    cairo_surface_flush(s);
-    const auto* data = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
-    const std::size_t n = std::size_t(cairo_image_surface_get_stride(s) / 4) *
-                          std::size_t(cairo_image_surface_get_height(s));
-    return std::vector<std::uint32_t>(data, data + n);
-  }
+  std::vector<std::uint32_t> picture() { return allPixels(dlg->backBuffer()); }
 
   std::shared_ptr<ShadowText> label;
   std::shared_ptr<ActiveText> a, c;

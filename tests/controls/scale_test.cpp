@@ -122,25 +122,12 @@ TEST_F(ScaleTest, ShadowButtonBevelRingsAreTwoBufferPixelsWideOnEachEdge) {
 
 TEST_F(ScaleTest, GraphicButtonPictureAreaBecomes392By192BufferPixels) {
   // Each picture pixel tells where it came from: red = column, green = row from the top.
-  cairo_surface_t* img = cairo_image_surface_create(CAIRO_FORMAT_RGB24, 200, 100);
-  auto* data = cairo_image_surface_get_data(img);
-  for (int row = 0; row < 100; ++row) {
-    auto* p = reinterpret_cast<std::uint32_t*>(data + row * cairo_image_surface_get_stride(img));
-    for (int col = 0; col < 200; ++col)
-      p[col] = 0xff000000u | (std::uint32_t(col) << 16) | (std::uint32_t(row) << 8) | 50u;
-  }
-  cairo_surface_mark_dirty(img);
-  const fs::path dir = fs::temp_directory_path() / ("qv_scale_" + std::to_string(getpid()));
-  fs::create_directories(dir);
-  const fs::path file = dir / "pattern.png";
-  ASSERT_EQ(cairo_surface_write_to_png(img, file.c_str()), CAIRO_STATUS_SUCCESS);
-  cairo_surface_destroy(img);
+  const fs::path file = writePattern();
 
   auto g = New<GraphicButton>(da, nullptr, at(20, 20), Value::array({200, 100}));
   g->SetGraphic(file.string());
   g->Create();
   dispatchPending();
-  fs::remove_all(dir);
 
   // The picture's pixels (blue 50) fill exactly the 392 x 192 buffer pixels of window
   // pixels {2, 2} to {198, 98}, each picture pixel a block of 2 x 2.

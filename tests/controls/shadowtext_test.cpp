@@ -192,7 +192,7 @@ TEST_F(ShadowTextTest, ReferenceThatIsNotAnRgbColourStillDraws) {
     EXPECT_EQ(s[0].colour, rgbColour(0, 204, 0)) << ref;
     EXPECT_EQ(s[1].colour, o->TextColor);
   }
-  EXPECT_TRUE(errors.empty());
+  EXPECT_TRUE(raised.errors.empty());
 }
 
 TEST_F(ShadowTextTest, ShadowSideFollowsTheSignOfTheDepth) {
@@ -247,7 +247,7 @@ TEST_F(ShadowTextTest, FontCompoundNameReconfiguresTheSameFont) {
 TEST_F(ShadowTextTest, MalformedFontNameKeepsTheDefaultFont) {
   auto o = New<ShadowText>(da, nullptr, at(10, 10));
   EXPECT_TRUE(o->setFontCompoundName("Arial").isNil());
-  EXPECT_FALSE(errors.empty());
+  EXPECT_FALSE(raised.errors.empty());
   EXPECT_FALSE(o->oFont);
   o->Caption = "Default";
   o->Create();

@@ -26,10 +26,7 @@ namespace {
 using namespace test;
 
 std::uint32_t bitmapPixel(const QvpBitmap& bm, int x, int rowFromTop) {
-  cairo_surface_t* s = bm.surface();
-  cairo_surface_flush(s);
-  auto* data = cairo_image_surface_get_data(s);
-  return reinterpret_cast<std::uint32_t*>(data + rowFromTop * cairo_image_surface_get_stride(s))[x];
+  return argbAt(bm.surface(), x, rowFromTop);
 }
 
 // The first pixel where the bitmap differs from the picture, or "" when none does.
@@ -383,13 +380,11 @@ TEST(Bitmap, FilesCutShortAreRefusedOrShowOnlyWhatArrived) {
       cairo_surface_t* s = image.get();
       ASSERT_EQ(cairo_image_surface_get_width(s), c.want.w) << n << " bytes";
       ASSERT_EQ(cairo_image_surface_get_height(s), c.want.h) << n << " bytes";
-      const auto* data = cairo_image_surface_get_data(s);
       std::set<std::uint32_t> colours{0};
       for (const Rgba8& p : c.want.px) colours.insert(premultiplied(p));
       for (int row = 0; row < c.want.h; ++row)
         for (int x = 0; x < c.want.w; ++x) {
-          const std::uint32_t got = reinterpret_cast<const std::uint32_t*>(
-              data + row * cairo_image_surface_get_stride(s))[x];
+          const std::uint32_t got = argbAt(s, x, row);
           const bool fine =
               got == premultiplied(c.want.at(x, row)) || (c.interlaced && colours.count(got));
           ASSERT_TRUE(fine) << n << " bytes: pixel " << x << ", row " << row << " is " << std::hex

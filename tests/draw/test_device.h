@@ -1,5 +1,5 @@
-// A drawing device over a plain Cairo image surface, and a recorder for runtime errors,
-// for drawing tests that need no window layer.
+// A drawing device over a plain Cairo image surface, for drawing tests that need no window
+// layer (runtime errors are recorded by the test support's ErrorRecorder).
 #pragma once
 
 #include <cairo.h>
@@ -15,6 +15,8 @@
 #include "platform/draw/device.h"
 #include "platform/draw/presspace.h"
 #include "platform/runtime/error.h"
+#include "tests/support/error_recorder.h"
+#include "tests/support/pixels.h"
 
 namespace qv::test {
 
@@ -48,12 +50,7 @@ class TestDevice : public Device {
     cairo_surface_mark_dirty(surface_);
   }
   // Back-buffer pixel, device coordinates (top-left origin), 0xAARRGGBB.
-  std::uint32_t devicePixel(int dx, int dy) {
-    cairo_surface_flush(surface_);
-    auto* data = cairo_image_surface_get_data(surface_);
-    int stride = cairo_image_surface_get_stride(surface_);
-    return reinterpret_cast<std::uint32_t*>(data + dy * stride)[dx] | 0;
-  }
+  std::uint32_t devicePixel(int dx, int dy) { return argbAt(surface_, dx, dy); }
   // Window pixel (x, y), y up from the window's lower-left corner.
   std::uint32_t pixel(int x, int y) { return devicePixel(rect_.x + x, rect_.y + rect_.h - 1 - y); }
   int bufferWidth() { return cairo_image_surface_get_width(surface_); }
@@ -72,31 +69,6 @@ inline std::uint32_t argb(int r, int g, int b) {
   return 0xff000000u | (std::uint32_t(r) << 16) | (std::uint32_t(g) << 8) | std::uint32_t(b);
 }
 inline constexpr std::uint32_t kWhite = 0xffffffff;
-
-// Installs an error callback that records each error and takes the default; restores
-// the previous callback when it goes.
-class ErrorRecorder {
- public:
-  ErrorRecorder() {
-    previous_ = ERRORBLOCK(Value::callback([this](std::vector<Value>& args) -> Value {
-      if (!args.empty()) {
-        if (auto e = args[0].as<Error>()) errors.push_back(e);
-      }
-      return false;
-    }));
-  }
-  ~ErrorRecorder() { ERRORBLOCK(previous_); }
-  ErrorRecorder(const ErrorRecorder&) = delete;
-  ErrorRecorder& operator=(const ErrorRecorder&) = delete;
-
-  std::string lastDescription() const {
-    return errors.empty() ? "" : errors.back()->description.text();
-  }
-  std::vector<ErrorPtr> errors;
-
- private:
-  Value previous_;
-};
 
 // A created presentation space on a fresh test device.
 struct Canvas {

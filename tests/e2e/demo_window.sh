@@ -35,8 +35,8 @@ echo "box window $box: $(xdotool getwindowname "$box")"
 # Real key input (XTEST) to the box, which takes the keyboard focus.
 e2e_focus_window "$box"
 xdotool key Return
-sleep 0.5
-xdotool search --name . 2>/dev/null | grep -q "^$box\$" && e2e_fail "Enter did not close the box"
+box_gone() { ! xdotool search --name . 2>/dev/null | grep -q "^$box\$"; }
+e2e_until 5 box_gone || e2e_fail "Enter did not close the box"
 grep -q "^box: gallery | Selected | OK -> 1$" "$work/out.txt" || e2e_fail "the box was not answered with OK: $(cat "$work/out.txt")"
 
 "$E2E_WM_TOOL" close "$win"

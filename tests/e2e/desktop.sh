@@ -100,8 +100,8 @@ kill -0 "$E2E_APP_PID" || e2e_fail "a close request for the blocked window ended
 "$E2E_WM_TOOL" above "$box" "$win" || e2e_fail "after a close request for the main window the box is not in front"
 [ "$(focused)" = "$(printf '0x%x' "$box")" ] || e2e_fail "the box does not have the keyboard focus"
 xdotool key Return
-sleep 0.5
-grep -qx "box: gallery | Selected | OK -> 1" "$work/out.txt" || e2e_fail "the box was not answered: $(cat "$work/out.txt")"
+e2e_until 5 grep -qx "box: gallery | Selected | OK -> 1" "$work/out.txt" ||
+  e2e_fail "the box was not answered: $(cat "$work/out.txt")"
 # The X server lost what the box covered: exactly that comes back.
 e2e_expect_pixel "$win" 450 280 255,0,0 "the place the box covered is shown again"
 e2e_close "$win"

@@ -76,53 +76,38 @@ headless_run "headless, Paint" "ShadowButton:Paint/GRABOX" "Called from ShadowBu
 headless_run "headless, lbUp" "ActiveText:lbUp/call" "Called from ActiveText:lbUp($lbup_line)" "click 250 380"
 
 # ---- SDL under Xvfb, real input ---------------------------------------------------------
-if ! command -v Xvfb >/dev/null || ! command -v xdotool >/dev/null; then
-  echo "SKIP: the SDL runs need Xvfb and xdotool"
-else
-  # Bare, or under the window manager E2E_WM names (the test command runs both).
-  e2e_start_x
+# Bare, or under the window manager E2E_WM names (the test command runs both).
+e2e_start_x
 
-  # press NAME KEY: waits for a new window of that name, gives it the focus, presses KEY.
-  last_box=""
-  press() {
-    local name=$1 box=""
-    for _ in $(seq 1 100); do
-      box=$(xdotool search --name "^$name\$" 2>/dev/null | grep -vx "${last_box:-none}" | head -n 1 || true)
-      [ -n "$box" ] && break
-      sleep 0.1
-    done
-    [ -n "$box" ] || { cat "$work/out.txt"; e2e_fail "the box \"$name\" did not appear"; }
-    last_box=$box
-    e2e_focus_window "$box"
-    sleep 0.3
-    xdotool key "$2"
-  }
+# press NAME KEY: a new box of that name answered with KEY.
+press() {
+  e2e_press_new "$1" "$2" || { cat "$work/out.txt"; e2e_fail "the box \"$1\" did not appear"; }
+}
 
-  sdl_run() {  # NAME FAULT FIRST CLICK(0/1)
-    local name=$1 fault=$2 first=$3 click=$4 win
-    new_work
-    (cd "$work" && exec "$gallery" --inject-fault "$fault") >"$work/out.txt" 2>&1 &
-    E2E_APP_PID=$!
-    win=$(e2e_wait_window "A Test In Normal Qv") || { cat "$work/out.txt"; e2e_fail "$name: no window"; }
-    if [ "$click" = 1 ]; then
-      e2e_expect_pixel "$win" 780 10 255,0,0 "$name: the drawing area starts red"
-      xdotool mousemove --window "$win" 250 380
-      sleep 0.2
-      xdotool click 1
-    fi
-    last_box=""
-    press "Quorvex Error Message" Escape  # Cancel
-    press "Quorvex Error Message" Return  # Yes: exit with the log
-    press "gallery" Return                # the box that names the log
-    e2e_wait_exit "$E2E_APP_PID" 20 || { cat "$work/out.txt"; e2e_fail "$name: the program did not end"; }
-    E2E_APP_PID=""
-    grep -q "^box: Quorvex Error Message | Error TEST/1" "$work/out.txt" || { cat "$work/out.txt"; e2e_fail "$name: no dialog"; }
-    check_run "$name" "$work" "$first"
-    rm -rf "$work"
-  }
-  sdl_run "SDL, Paint" "ShadowButton:Paint/GRABOX" "Called from ShadowButton:Paint($paint_line)" 0
-  sdl_run "SDL, lbUp" "ActiveText:lbUp/call" "Called from ActiveText:lbUp($lbup_line)" 1
-fi
+sdl_run() {  # NAME FAULT FIRST CLICK(0/1)
+  local name=$1 fault=$2 first=$3 click=$4 win
+  new_work
+  (cd "$work" && exec "$gallery" --inject-fault "$fault") >"$work/out.txt" 2>&1 &
+  E2E_APP_PID=$!
+  win=$(e2e_wait_window "A Test In Normal Qv") || { cat "$work/out.txt"; e2e_fail "$name: no window"; }
+  if [ "$click" = 1 ]; then
+    e2e_expect_pixel "$win" 780 10 255,0,0 "$name: the drawing area starts red"
+    xdotool mousemove --window "$win" 250 380
+    sleep 0.2
+    xdotool click 1
+  fi
+  E2E_PRESSED=""
+  press "Quorvex Error Message" Escape  # Cancel
+  press "Quorvex Error Message" Return  # Yes: exit with the log
+  press "gallery" Return                # the box that names the log
+  e2e_wait_exit "$E2E_APP_PID" 20 || { cat "$work/out.txt"; e2e_fail "$name: the program did not end"; }
+  E2E_APP_PID=""
+  grep -q "^box: Quorvex Error Message | Error TEST/1" "$work/out.txt" || { cat "$work/out.txt"; e2e_fail "$name: no dialog"; }
+  check_run "$name" "$work" "$first"
+  rm -rf "$work"
+}
+sdl_run "SDL, Paint" "ShadowButton:Paint/GRABOX" "Called from ShadowButton:Paint($paint_line)" 0
+sdl_run "SDL, lbUp" "ActiveText:lbUp/call" "Called from ActiveText:lbUp($lbup_line)" 1
 
 # ---- a full disk --------------------------------------------------------------------------
 disk=$(mktemp -d)

@@ -12,23 +12,19 @@ e2e_begin "${1:-}" tests/errors/errors_child
 child=$build/tests/errors/errors_child
 e2e_start_x
 
-# press NAME KEYS...: waits for a new window of that name, gives it the focus, presses KEYS.
-last_box=""
+# press NAME KEYS...: a new box of that name answered with KEYS; with CHECK_PIXEL="X Y R,G,B"
+# its icon is checked first.
 press() {
-  local name=$1 box=""
+  local name=$1
   shift
-  for _ in $(seq 1 100); do
-    box=$(xdotool search --name "^$name\$" 2>/dev/null | grep -vx "${last_box:-none}" | head -n 1 || true)
-    [ -n "$box" ] && break
-    sleep 0.1
-  done
-  [ -n "$box" ] || { cat "$work/out.txt"; e2e_fail "the box \"$name\" did not appear"; }
-  last_box=$box
-  PRESSED_BOX=$box
-  e2e_focus_window "$box"
-  sleep 0.2
-  [ -z "${CHECK_PIXEL:-}" ] || e2e_expect_pixel "$box" $CHECK_PIXEL "icon of \"$name\""
-  xdotool key "$@"
+  if [ -n "${CHECK_PIXEL:-}" ]; then
+    e2e_press_new "$name" || { cat "$work/out.txt"; e2e_fail "the box \"$name\" did not appear"; }
+    # shellcheck disable=SC2086
+    e2e_expect_pixel "$E2E_PRESSED" $CHECK_PIXEL "icon of \"$name\""
+    xdotool key "$@"
+  else
+    e2e_press_new "$name" "$@" || { cat "$work/out.txt"; e2e_fail "the box \"$name\" did not appear"; }
+  fi
 }
 
 run_child() {
@@ -61,7 +57,7 @@ echo "case 1: OK gave exit code 1 and the log"
 cd / && rm -rf "$work"
 
 # 2. Cancel, then No: break.
-last_box=""
+E2E_PRESSED=""
 run_child
 press "Quorvex Error Message" Escape
 CHECK_PIXEL="24 43 255,204,0" press "Quorvex Error Message" Tab Return

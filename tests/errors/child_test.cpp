@@ -4,7 +4,7 @@
 
 #include "support.h"
 
-namespace qvtest {
+namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -132,4 +132,4 @@ TEST_F(ChildTest, ALogThatCannotBeWrittenWholeSaysWhyAndTheReportGoesToStandardE
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qv::test

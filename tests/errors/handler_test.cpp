@@ -5,7 +5,7 @@
 
 #include "support.h"
 
-namespace qvtest {
+namespace qv::test {
 namespace {
 
 using qv::ErrorAnswer;
@@ -287,9 +287,9 @@ TEST_F(HandlerTest, SilentCasesAreSettledAtAnyDepth) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qv::test
 
-namespace qvtest {
+namespace qv::test {
 namespace {
 
 // A termination signal while a box of the handler is up ends the program through its
@@ -338,4 +338,4 @@ TEST_F(HandlerTest, ATerminationSignalDuringTheLastBoxLeavesExitCode1) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qv::test

@@ -7,8 +7,9 @@
 #include <regex>
 
 #include "support.h"
+#include "tests/support/error_recorder.h"
 
-namespace qvtest {
+namespace qv::test {
 namespace {
 
 using qv::Value;
@@ -20,14 +21,9 @@ class LogTest : public ErrorsTest {
  protected:
   // The error object `op` raises, caught before any handler sees it.
   qv::ErrorPtr errorOf(const std::function<void()>& op) {
-    qv::ErrorPtr caught;
-    const Value handler = qv::ERRORBLOCK(Value::callback([&](std::vector<Value>& a) -> Value {
-      caught = a[0].as<qv::Error>();
-      return false;
-    }));
+    ErrorRecorder raised;
     op();
-    qv::ERRORBLOCK(handler);
-    return caught;
+    return raised.errors.empty() ? nullptr : raised.errors.back();
   }
 
   static std::string member(const std::string& label, const Value& v) {
@@ -276,4 +272,4 @@ TEST_F(LogTest, SettingsHoldTheirValuesAfterTheLog) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qv::test

@@ -5,8 +5,9 @@
 
 #include "platform/gui/app.h"
 #include "support.h"
+#include "tests/support/pixels.h"
 
-namespace qvtest {
+namespace qv::test {
 namespace {
 
 using qv::ErrorOutcome;
@@ -190,13 +191,10 @@ Icon iconShown() {
   qv::dispatchPending();
   cairo_surface_t* s = qv::backBufferOf(*box);
   if (!s) return Icon::None;
-  cairo_surface_flush(s);
   int red = 0, yellow = 0, blue = 0;
   for (int row = 16; row < 48; ++row) {
-    const auto* line = reinterpret_cast<const std::uint32_t*>(
-        cairo_image_surface_get_data(s) + row * cairo_image_surface_get_stride(s));
     for (int col = 16; col < 48; ++col) {
-      const int r = line[col] >> 16 & 255, g = line[col] >> 8 & 255, b = line[col] & 255;
+      const auto [r, g, b] = rgbAt(s, col, row);
       red += r > 180 && g < 40 && b < 40;
       yellow += r > 230 && g > 180 && g < 230 && b < 40;
       blue += r < 40 && g > 60 && g < 120 && b > 180;
@@ -278,4 +276,4 @@ TEST_F(MessageTest, GuiTextCarriesTheOsErrorAndTheCallStack) {
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qv::test

@@ -9,15 +9,16 @@
 #include "platform/gui/inspect.h"
 #include "platform/gui/window.h"
 #include "support.h"
+#include "tests/support/pixels.h"
 
-namespace qvtest {
+namespace qv::test {
 namespace {
 
 using qv::Value;
 
 // The line of `file` (below the source folder) that holds `text`; 0 unless exactly one does.
 int sourceLine(const std::string& file, const std::string& text) {
-  std::ifstream in(std::string(QV_SOURCE_DIR) + "/" + file);
+  std::ifstream in(std::filesystem::path(QV_SOURCE_DIR) / file);
   std::string line;
   int found = 0, n = 0;
   while (std::getline(in, line)) {
@@ -37,13 +38,9 @@ class ReachTest : public ErrorsTest {
   }
   // The back buffer's pixel at the middle of `w` as {r, g, b}.
   static std::array<int, 3> middle(qv::QvpDialog& dialog, qv::Window& w) {
-    cairo_surface_t* s = dialog.backBuffer();
-    cairo_surface_flush(s);
     const qv::DeviceRect r = qv::deviceRectOf(w);
-    const auto* row =
-        cairo_image_surface_get_data(s) + (r.y + r.h / 2) * cairo_image_surface_get_stride(s);
-    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[r.x + r.w / 4];
-    return {int((p >> 16) & 255), int((p >> 8) & 255), int(p & 255)};
+    const Rgb p = rgbAt(dialog.backBuffer(), r.x + r.w / 4, r.y + r.h / 2);
+    return {p.r, p.g, p.b};
   }
 };
 
@@ -92,4 +89,4 @@ TEST_F(ReachTest, ErrorInAButtonsPaintNamesTheMethodAndLineAndBreakAbandonsThePa
 }
 
 }  // namespace
-}  // namespace qvtest
+}  // namespace qv::test

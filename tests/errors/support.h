@@ -1,5 +1,6 @@
-// Shared test helpers: a fresh working directory per test, the platform state reset, a
-// scripted box responder, a child-process runner and a fake database session.
+// The error tests' fixture: a fresh working folder per test, the platform state reset, a
+// scripted box responder, the errors_child program run as a child process and a fake
+// database session.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -7,6 +8,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,10 +17,11 @@
 #include "platform/gui/context.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/runtime.h"
+#include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
-namespace qvtest {
+namespace qv::test {
 
-std::string readFile(const std::filesystem::path& p);
 std::vector<std::string> splitLines(const std::string& text);  // on "\n", keeps empty lines
 
 // Each test runs in a new temporary directory as the current directory, as a GUI
@@ -35,19 +38,15 @@ class ErrorsTest : public ::testing::Test {
   int runProgram(const std::function<void()>& body);
 
   qv::GuiContext gui_;  // fresh for each test
+  std::optional<TempDir> work_;
   std::filesystem::path dir_;
-  std::filesystem::path previousDir_;
   qv::Value previousBlock_;
   std::deque<int> answers_;
   // Called by the responder for each box before it answers (e.g. to look at the log).
   std::function<void(const qv::BoxRecord&)> onBox_;
 };
 
-struct ChildResult {
-  int exitCode = -1;
-  std::string out;
-  std::string err;
-};
+using ChildResult = ChildOutcome;
 // Runs the errors_child helper with `args` in `cwd`, standard input fed from a pipe.
 ChildResult runChild(const std::vector<std::string>& args, const std::string& input,
                      const std::filesystem::path& cwd);
@@ -64,4 +63,4 @@ class FakeSession : public qv::DacSession {
   std::string message_;
 };
 
-}  // namespace qvtest
+}  // namespace qv::test

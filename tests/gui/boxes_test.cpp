@@ -16,12 +16,12 @@ Value confirm(int set, int style = 0, const char* text = "Question?") {
 
 // Feeds keys into the box window one round after another, then fails loudly if the box
 // is still up.
-BoxResponder typing(HeadlessBackend* hb, std::vector<int> keys, int* rounds = nullptr) {
+BoxResponder typing(HeadlessBackend* headless, std::vector<int> keys, int* rounds = nullptr) {
   auto i = std::make_shared<std::size_t>(0);
   return [=](const BoxRecord&) {
     if (rounds) ++*rounds;
     if (*i < keys.size()) {
-      hb->key(*currentBoxWindow(), keys[(*i)++]);
+      headless->key(*currentBoxWindow(), keys[(*i)++]);
       return kKeepOpen;
     }
     ADD_FAILURE() << "the box did not end after its keys";
@@ -105,7 +105,7 @@ TEST_F(GuiTest, KeyboardMovesBetweenButtonsAndAnswers) {
   };
   for (const auto& c : cases) {
     int rounds = 0;
-    setBoxResponder(typing(hb, c.keys, &rounds));
+    setBoxResponder(typing(headless, c.keys, &rounds));
     EXPECT_EQ(confirm(c.set).number(), c.result)
         << "set " << c.set << ", " << c.keys.size() << " keys";
     EXPECT_EQ(rounds, static_cast<int>(c.keys.size()));
@@ -127,7 +127,7 @@ TEST_F(GuiTest, TheCloseButtonCancelsWhereThereIsACancel) {
     int rounds = 0;
     setBoxResponder([&](const BoxRecord&) {
       if (++rounds == 1) {
-        hb->close(*currentBoxWindow());
+        headless->close(*currentBoxWindow());
         return kKeepOpen;
       }
       return kResultNo;  // the set's own answer, or the default where it has no No
@@ -150,11 +150,11 @@ TEST_F(GuiTest, ClicksPressButtonsOnlyWhenReleasedOnTheSameOne) {
     DeviceRect yes = boxButtonRect(*box, 0), no = boxButtonRect(*box, 1);
     if (++rounds == 1) {
       // Pressed on Yes, released on No: nothing.
-      hb->buttonDown(*box, yes.x + 5, yes.y + 5);
-      hb->buttonUp(*box, no.x + 5, no.y + 5);
+      headless->buttonDown(*box, yes.x + 5, yes.y + 5);
+      headless->buttonUp(*box, no.x + 5, no.y + 5);
       return kKeepOpen;
     }
-    hb->click(*box, no.x + no.w / 2, no.y + no.h / 2);
+    headless->click(*box, no.x + no.w / 2, no.y + no.h / 2);
     return kKeepOpen;
   });
   EXPECT_EQ(confirm(kYesNo).number(), kResultNo);
@@ -172,9 +172,9 @@ TEST_F(GuiTest, WhileABoxIsUpOtherWindowsRepaintButGetNoInput) {
   setBoxResponder([&](const BoxRecord&) {
     if (++rounds == 1) {
       da->SetColorBG(rgb(0, 255, 0));
-      hb->click(*dlg, 30, 60);
-      hb->key(*dlg, key::kEnter);
-      hb->close(*dlg);
+      headless->click(*dlg, 30, 60);
+      headless->key(*dlg, key::kEnter);
+      headless->close(*dlg);
       return kKeepOpen;
     }
     EXPECT_EQ(pixelOf(*da, 5, 5), (Pixel{0, 255, 0}));
@@ -236,11 +236,11 @@ TEST_F(GuiTest, TheBoxIsSizedToItsTextAndCentredOnItsOwner) {
 TEST_F(GuiTest, TheBoxFollowsItsOwnersMoves) {
   auto owner = New<QvpDialog>(nullptr, nullptr, Value::array({100, 100}), Value::array({400, 300}));
   owner->Create();
-  hb->moved(*owner, 600, 200);  // client area now 600..999 across, 200..499 down
+  headless->moved(*owner, 600, 200);  // client area now 600..999 across, 200..499 down
   dispatchPending();
   DeviceRect shown;
   setBoxResponder([&](const BoxRecord&) {
-    shown = hb->info(*currentBoxWindow())->screenRect;
+    shown = headless->info(*currentBoxWindow())->screenRect;
     return 0;
   });
   CONFIRMBOX(owner, "moved", "T", kOk, 0);
@@ -284,7 +284,7 @@ TEST_F(GuiTest, SpacePressesTheFocusedButtonWhenLetGo) {
       if (next >= c.steps.size()) return 0;
       const Step& s = c.steps[next++];
       auto box = currentBoxWindow();
-      s.up ? hb->keyUp(*box, s.key) : hb->key(*box, s.key, s.repeat);
+      s.up ? headless->keyUp(*box, s.key) : headless->key(*box, s.key, s.repeat);
       return kKeepOpen;
     });
     EXPECT_EQ(confirm(kYesNo).number(), c.result);
@@ -322,7 +322,7 @@ TEST_F(GuiTest, ABoxWhoseWindowIsGoneEndsWithoutAChoice) {
     int rounds = 0;
     setBoxResponder([&](const BoxRecord&) {
       if (++rounds > 1) return kResultNo;
-      hb->gone(*currentBoxWindow());
+      headless->gone(*currentBoxWindow());
       return kKeepOpen;
     });
     EXPECT_EQ(confirm(c.set).number(), c.result) << "set " << c.set;
@@ -331,7 +331,7 @@ TEST_F(GuiTest, ABoxWhoseWindowIsGoneEndsWithoutAChoice) {
   int rounds = 0;
   setBoxResponder([&](const BoxRecord&) {
     if (++rounds > 1) return 2;
-    hb->gone(*currentBoxWindow());
+    headless->gone(*currentBoxWindow());
     return kKeepOpen;
   });
   EXPECT_EQ(ALERT("gone", Value::array({"A", "B"})).number(), 0) << "left without a choice";
@@ -353,16 +353,8 @@ TEST_F(GuiTest, IconsAreDrawnShapes) {
     setBoxResponder([&](const BoxRecord&) {
       auto b = currentBoxWindow();
       dispatchPending();
-      cairo_surface_t* s = backBufferOf(*b);
-      cairo_surface_flush(s);
-      auto at = [&](int col, int row) {
-        auto* px = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                          row * cairo_image_surface_get_stride(s)) +
-                   col;
-        return Pixel{int(*px >> 16 & 255), int(*px >> 8 & 255), int(*px & 255)};
-      };
-      got = at(c.col, c.row);
-      corner = at(2, 2);
+      got = test::rgbAt(backBufferOf(*b), c.col, c.row);
+      corner = test::rgbAt(backBufferOf(*b), 2, 2);
       return 0;
     });
     CONFIRMBOX(Value(), "text", "T", kOk, c.style + 131072);
@@ -414,7 +406,7 @@ TEST_F(TextAlertTest, ReadsANumberOrALabelFromTheTerminal) {
 TEST_F(GuiTest, AGuiAlertAnswersThePositionOrZeroWhenLeft) {
   setBoxResponder([](const BoxRecord&) { return 2; });
   EXPECT_EQ(ALERT("a;b", Value::array({"One", "Two", "Three"})).number(), 2);
-  setBoxResponder(typing(hb, {key::kEscape}));
+  setBoxResponder(typing(headless, {key::kEscape}));
   EXPECT_EQ(ALERT("a", Value::array({"One", "Two"})).number(), 0);
   setBoxResponder({});
   EXPECT_EQ(ALERT("a", Value()).number(), 1) << "no buttons: one Ok button";

@@ -27,19 +27,19 @@ TEST_F(GuiTest, AWindowsPositionIsItsFramesLowerLeftCornerInTheWorkArea) {
       {{0, 0, 1024, 728}, {0, 700}, {300, 200}, {0, 0, 300, 200}},    // kept below the top edge
   };
   for (const auto& c : cases) {
-    hb->setWorkArea(c.area);
+    headless->setWorkArea(c.area);
     auto d = New<QvpDialog>(nullptr, nullptr, Value::array({c.pos.x, c.pos.y}),
                             Value::array({c.size.w, c.size.h}));
     d->Create();
-    ASSERT_NE(hb->info(*d), nullptr);
-    EXPECT_EQ(hb->info(*d)->screenRect, c.native)
+    ASSERT_NE(headless->info(*d), nullptr);
+    EXPECT_EQ(headless->info(*d)->screenRect, c.native)
         << c.pos.x << "," << c.pos.y << " in " << c.area.y << "+" << c.area.h;
     d->Destroy();
   }
 }
 
 TEST_F(GuiTest, ABoxWithoutOwnerIsCentredOnTheWorkArea) {
-  hb->setWorkArea(DeviceRect{0, 0, 1024, 728});
+  headless->setWorkArea(DeviceRect{0, 0, 1024, 728});
   Point centre;
   setBoxResponder([&](const BoxRecord&) {
     auto b = currentBoxWindow();
@@ -57,12 +57,12 @@ TEST_F(GuiTest, OnlyWindowsWithASystemMenuOrAWayOutOfferTheCloseCommand) {
   auto without = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({200, 100}));
   without->Sysmenu = false;
   without->Create();
-  EXPECT_TRUE(hb->info(*with)->closeCommand);
-  EXPECT_FALSE(hb->info(*without)->closeCommand);
+  EXPECT_TRUE(headless->info(*with)->closeCommand);
+  EXPECT_FALSE(headless->info(*without)->closeCommand);
 
   std::vector<bool> offered;
   setBoxResponder([&](const BoxRecord&) {
-    offered.push_back(hb->info(*currentBoxWindow())->closeCommand);
+    offered.push_back(headless->info(*currentBoxWindow())->closeCommand);
     return 0;
   });
   CONFIRMBOX(Value(), "x", "T", kOk, 0);
@@ -78,7 +78,7 @@ TEST_F(GuiTest, ABoxIsModalToItsOwnersWindowOrToTheOneWithTheFocus) {
   auto child = makeProbe(owner->DrawingArea(), "c", 10, 10, 20, 20);
   std::vector<const Window*> modalFor;
   setBoxResponder([&](const BoxRecord&) {
-    modalFor.push_back(hb->info(*currentBoxWindow())->modalFor);
+    modalFor.push_back(headless->info(*currentBoxWindow())->modalFor);
     return 0;
   });
   CONFIRMBOX(child, "x", "T", kOk, 0);  // a control stands for its top-level window
@@ -94,15 +94,15 @@ TEST_F(GuiTest, ReachingForABlockedWindowBringsTheBoxToTheFront) {
   dispatchPending();
   // Each round injects one way of reaching for the dialog, then sees the box raised.
   std::vector<std::function<void()>> reach = {
-      [&] { hb->click(*dlg, 50, 50); },
-      [&] { hb->close(*dlg); },
-      [&] { hb->focusGained(*dlg); },
+      [&] { headless->click(*dlg, 50, 50); },
+      [&] { headless->close(*dlg); },
+      [&] { headless->focusGained(*dlg); },
   };
   std::vector<int> raisedBy;
   std::size_t round = 0;
   int before = 0;
   setBoxResponder([&](const BoxRecord&) {
-    const int raised = hb->info(*currentBoxWindow())->raised;
+    const int raised = headless->info(*currentBoxWindow())->raised;
     if (round > 0) raisedBy.push_back(raised - before);
     before = raised;
     if (round == reach.size()) return kResultOk;
@@ -128,7 +128,7 @@ class HeldCaptureTest : public GuiTest {
     GuiTest::SetUp();
     auto b = std::make_unique<LeavingBackend>();
     lb = b.get();
-    hb = lb;
+    headless = lb;
     setBackend(std::move(b));
     lb->setCaptureFails(true);
     dlg = makeDialog(200, 100);
@@ -181,8 +181,8 @@ TEST_F(HeldCaptureTest, ThePressedWindowSeesThePointerLeaveAndNobodyElse) {
 TEST_F(GuiTest, ABackendThatReportsNoLeavingKeepsTheRefusal) {
   auto dlg = makeDialog(200, 100);
   auto p = makeProbe(dlg->DrawingArea(), "p", 20, 10, 50, 30);
-  hb->setCaptureFails(true);
-  hb->motion(*dlg, 30, 70);
+  headless->setCaptureFails(true);
+  headless->motion(*dlg, 30, 70);
   dispatchPending();
   EXPECT_FALSE(p->CaptureMouse(true)) << "ActiveText's fallback: hover without the capture";
 }
@@ -193,9 +193,9 @@ TEST_F(GuiTest, AHeldKeyDoesNotAnswerABoxOnlyAFreshPressDoes) {
     setBoxResponder([&](const BoxRecord&) {
       ++rounds;
       if (rounds <= 2)
-        hb->key(*currentBoxWindow(), k, /*repeat=*/true);
+        headless->key(*currentBoxWindow(), k, /*repeat=*/true);
       else if (rounds == 3)
-        hb->key(*currentBoxWindow(), k);
+        headless->key(*currentBoxWindow(), k);
       else
         return kResultNo;  // not reached when the fresh press answered
       return kKeepOpen;
@@ -207,15 +207,15 @@ TEST_F(GuiTest, AHeldKeyDoesNotAnswerABoxOnlyAFreshPressDoes) {
 }
 
 TEST_F(GuiTest, AWindowThatCannotBeOpenedRaisesAnErrorAndARetryCanOpenIt) {
-  hb->setOpenFails(true);
-  std::vector<ErrorPtr> errors;
+  headless->setOpenFails(true);
+  test::ErrorRecorder raised;
+  const std::vector<ErrorPtr>& errors = raised.errors;
   bool retry = true;
-  ERRORBLOCK(Value::callback([&](std::vector<Value>& args) {
-    errors.push_back(args[0].as<Error>());
+  raised.decide = [&](Error&) {
     if (!retry) return Value(false);
-    hb->setOpenFails(false);
+    headless->setOpenFails(false);
     return Value(true);
-  }));
+  };
   auto d = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({200, 100}));
   d->title = "Unlucky";
   d->Create();
@@ -225,17 +225,16 @@ TEST_F(GuiTest, AWindowThatCannotBeOpenedRaisesAnErrorAndARetryCanOpenIt) {
   EXPECT_EQ(VAR2CHAR(errors[0]->description),
             "The window \"Unlucky\" cannot be opened: headless: windows are refused");
   EXPECT_TRUE(errors[0]->canRetry);
-  EXPECT_NE(hb->info(*d), nullptr) << "the retry opened it";
+  EXPECT_NE(headless->info(*d), nullptr) << "the retry opened it";
 
   // A box nobody can see answers its default button at once.
   retry = false;
-  hb->setOpenFails(true);
+  headless->setOpenFails(true);
   EXPECT_EQ(CONFIRMBOX(Value(), "x", "T", kYesNo, 256).number(), kResultNo);
   EXPECT_EQ(errors.size(), 2u);
   EXPECT_EQ(currentBoxWindow(), nullptr);
   ASSERT_FALSE(shownBoxes().empty());
   EXPECT_EQ(shownBoxes().back().result, kResultNo);
-  ERRORBLOCK(Value());
 }
 
 // ---- an end asked for from outside ---------------------------------------------------------
@@ -269,11 +268,11 @@ class EndTest : public GuiTest {
 };
 
 TEST_F(EndTest, ASignalWhileTheLoopWaitsEndsItAndRunsTheExitProcedures) {
-  const int code = run([&](QvpDialog&) { hb->setIdleHandler([] { std::raise(SIGTERM); }); });
+  const int code = run([&](QvpDialog&) { headless->setIdleHandler([] { std::raise(SIGTERM); }); });
   EXPECT_EQ(code, 0);
   EXPECT_TRUE(exitRan);
   EXPECT_FALSE(loopEnded) << "the loop was left, not finished";
-  hb->setIdleHandler({});
+  headless->setIdleHandler({});
 }
 
 TEST_F(EndTest, ASignalWhileABoxIsUpEndsTheBoxAndTheLoop) {
@@ -292,11 +291,11 @@ TEST_F(EndTest, ASignalWhileABoxIsUpEndsTheBoxAndTheLoop) {
 }
 
 TEST_F(EndTest, ALostDisplayEndsTheProgramWithOne) {
-  const int code =
-      run([&](QvpDialog&) { hb->setIdleHandler([] { requestEnd(EndRequest::DisplayLost); }); });
+  const int code = run(
+      [&](QvpDialog&) { headless->setIdleHandler([] { requestEnd(EndRequest::DisplayLost); }); });
   EXPECT_EQ(code, 1);
   EXPECT_TRUE(exitRan);
-  hb->setIdleHandler({});
+  headless->setIdleHandler({});
 }
 
 }  // namespace

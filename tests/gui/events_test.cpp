@@ -40,8 +40,8 @@ TEST_F(RoutingTest, ADevicePixelBecomesALocalYUpPoint) {
   };
   for (const auto& c : cases) {
     log.clear();
-    hb->buttonDown(*dlg, c.col, c.row);
-    hb->buttonUp(*dlg, c.col, c.row);
+    headless->buttonDown(*dlg, c.col, c.row);
+    headless->buttonUp(*dlg, c.col, c.row);
     dispatchPending();
     auto calls = mouseCalls();
     ASSERT_EQ(calls.size(), 2u) << c.col << "," << c.row;
@@ -54,7 +54,7 @@ TEST_F(RoutingTest, ADevicePixelBecomesALocalYUpPoint) {
   // Just outside it goes to the drawing area, in the drawing area's own coordinates.
   Value mp1, mp2;
   ObjectPtr target;
-  hb->motion(*dlg, 19, 89);
+  headless->motion(*dlg, 19, 89);
   EXPECT_EQ(APPEVENT(mp1, mp2, target), event::kMotion);
   EXPECT_EQ(target, da);
   EXPECT_EQ(mp1.element(1).number(), 19);
@@ -62,8 +62,8 @@ TEST_F(RoutingTest, ADevicePixelBecomesALocalYUpPoint) {
 }
 
 TEST_F(RoutingTest, OtherButtonsAreNotTheLeftButton) {
-  hb->buttonDown(*dlg, 30, 70, 3);
-  hb->buttonUp(*dlg, 30, 70, 3);
+  headless->buttonDown(*dlg, 30, 70, 3);
+  headless->buttonUp(*dlg, 30, 70, 3);
   dispatchPending();
   EXPECT_TRUE(mouseCalls().empty());
 }
@@ -71,11 +71,11 @@ TEST_F(RoutingTest, OtherButtonsAreNotTheLeftButton) {
 TEST_F(RoutingTest, TheCaptureHolderGetsInputFromOutsideInItsOwnCoordinates) {
   p->captureOnDown = true;
   p->releaseOnUp = true;
-  hb->buttonDown(*dlg, 30, 70);
-  hb->motion(*dlg, 5, 95);    // left of and below the probe
-  hb->motion(*dlg, 150, 20);  // right of and above it
-  hb->buttonUp(*dlg, 150, 20);
-  hb->motion(*dlg, 150, 20);  // released: the drawing area's again
+  headless->buttonDown(*dlg, 30, 70);
+  headless->motion(*dlg, 5, 95);    // left of and below the probe
+  headless->motion(*dlg, 150, 20);  // right of and above it
+  headless->buttonUp(*dlg, 150, 20);
+  headless->motion(*dlg, 150, 20);  // released: the drawing area's again
   dispatchPending();
   auto calls = mouseCalls();
   ASSERT_EQ(calls.size(), 4u);
@@ -87,14 +87,14 @@ TEST_F(RoutingTest, TheCaptureHolderGetsInputFromOutsideInItsOwnCoordinates) {
   EXPECT_EQ(calls[3].what, "lbUp");
   EXPECT_EQ(calls[3].window, "p");
   EXPECT_FALSE(p->hasCapture());
-  EXPECT_EQ(hb->captureAttempts(), 1);
+  EXPECT_EQ(headless->captureAttempts(), 1);
 }
 
 TEST_F(RoutingTest, AWindowPressedWithoutTheCaptureKeepsThePointerUntilTheRelease) {
-  hb->buttonDown(*dlg, 30, 70);
-  hb->motion(*dlg, 150, 20);  // dragged off the probe, which holds no capture
-  hb->buttonUp(*dlg, 150, 20);
-  hb->motion(*dlg, 150, 20);  // the button is up: the drawing area's again, not logged
+  headless->buttonDown(*dlg, 30, 70);
+  headless->motion(*dlg, 150, 20);  // dragged off the probe, which holds no capture
+  headless->buttonUp(*dlg, 150, 20);
+  headless->motion(*dlg, 150, 20);  // the button is up: the drawing area's again, not logged
   dispatchPending();
   auto calls = mouseCalls();
   ASSERT_EQ(calls.size(), 3u);
@@ -108,25 +108,25 @@ TEST_F(RoutingTest, AWindowPressedWithoutTheCaptureKeepsThePointerUntilTheReleas
 }
 
 TEST_F(RoutingTest, AFailedCaptureSaysSoAndRoutesNormally) {
-  hb->setCaptureFails(true);
+  headless->setCaptureFails(true);
   EXPECT_FALSE(p->CaptureMouse(true));
   EXPECT_FALSE(p->hasCapture());
-  EXPECT_EQ(hb->captureAttempts(), 1);
-  hb->motion(*dlg, 5, 95);
+  EXPECT_EQ(headless->captureAttempts(), 1);
+  headless->motion(*dlg, 5, 95);
   dispatchPending();
   EXPECT_TRUE(mouseCalls().empty()) << "the probe did not get the capture";
 
-  hb->setCaptureFails(false);
+  headless->setCaptureFails(false);
   EXPECT_TRUE(p->CaptureMouse(true));
   EXPECT_FALSE(p->CaptureMouse(false)) << "a release answers false: no longer captured";
   EXPECT_FALSE(p->CaptureMouse(false)) << "releasing again is harmless";
-  EXPECT_EQ(hb->captureAttempts(), 2) << "releases are not attempts";
+  EXPECT_EQ(headless->captureAttempts(), 2) << "releases are not attempts";
 }
 
 TEST_F(RoutingTest, ADestroyedHolderLosesTheCapture) {
   ASSERT_TRUE(p->CaptureMouse(true));
   p->Destroy();
-  hb->motion(*dlg, 5, 95);
+  headless->motion(*dlg, 5, 95);
   Value mp1, mp2;
   ObjectPtr target;
   EXPECT_EQ(APPEVENT(mp1, mp2, target), event::kMotion);
@@ -145,14 +145,14 @@ TEST_F(RoutingTest, AHolderThatIsGoneIsNeverRoutedTo) {
       if (capture) {
         ASSERT_TRUE(q->CaptureMouse(true));
       }
-      hb->buttonDown(*dlg, 30, 70);
+      headless->buttonDown(*dlg, 30, 70);
       dispatchPending();
       q->Destroy();
       std::weak_ptr<Window> gone = q;
       if (letGo) q.reset();
       EXPECT_EQ(gone.expired(), letGo);
-      hb->motion(*dlg, 30, 70);
-      hb->buttonUp(*dlg, 30, 70);
+      headless->motion(*dlg, 30, 70);
+      headless->buttonUp(*dlg, 30, 70);
       std::vector<Object*> targets;
       for (const Taken& t : drain())
         if (t.code != event::kPaint) targets.push_back(t.target);
@@ -163,18 +163,18 @@ TEST_F(RoutingTest, AHolderThatIsGoneIsNeverRoutedTo) {
 
 TEST_F(RoutingTest, DestroyingTheHolderReleasesTheNativeCapture) {
   ASSERT_TRUE(p->CaptureMouse(true));
-  EXPECT_EQ(hb->nativeCapture(), dlg.get());
+  EXPECT_EQ(headless->nativeCapture(), dlg.get());
   p->Destroy();
-  EXPECT_EQ(hb->nativeCapture(), nullptr);
+  EXPECT_EQ(headless->nativeCapture(), nullptr);
 }
 
 TEST_F(RoutingTest, AskingWhetherEventsArePendingRoutesNothing) {
   // A press on p, seen by eventsPending but never taken: the pointer is not p's.
-  hb->buttonDown(*dlg, 30, 70);
+  headless->buttonDown(*dlg, 30, 70);
   ASSERT_TRUE(eventsPending());
   ASSERT_TRUE(eventsPending());
   clearEvents();
-  hb->motion(*dlg, 150, 50);
+  headless->motion(*dlg, 150, 50);
   Value mp1, mp2;
   ObjectPtr target;
   EXPECT_EQ(APPEVENT(mp1, mp2, target), event::kMotion);
@@ -189,7 +189,7 @@ TEST_F(RoutingTest, InputComesBeforeRepaintsAndRepaintsCoalesce) {
     p->InvalidateRect();
     da->InvalidateRect();
     da->SetColorBG(rgb(4, 5, 6));
-    hb->motion(*dlg, 30, 70);
+    headless->motion(*dlg, 30, 70);
     postEvent(event::kLbDown, Value::array({1, 1}), Value(), p);
     auto taken = drain();
     ASSERT_EQ(taken.size(), paintOnce ? 3u : 4u);
@@ -206,8 +206,8 @@ TEST_F(RoutingTest, InputComesBeforeRepaintsAndRepaintsCoalesce) {
 
 TEST_F(RoutingTest, ABreakInAHandlerAbandonsThatEventOnly) {
   p->breakInLbDown = true;
-  hb->buttonDown(*dlg, 30, 70);
-  hb->buttonUp(*dlg, 30, 70);
+  headless->buttonDown(*dlg, 30, 70);
+  headless->buttonUp(*dlg, 30, 70);
   dispatchPending();
   auto calls = mouseCalls();
   ASSERT_EQ(calls.size(), 2u);
@@ -236,13 +236,13 @@ TEST_F(GuiTest, LosingTheFocusCallsKillInputFocusWithTheDialog) {
   EXPECT_EQ(calls[0][2].object(), dlg);
 
   // The system reporting the loss once more (the focus is elsewhere already) adds nothing.
-  hb->focusLost(*dlg);
+  headless->focusLost(*dlg);
   EXPECT_TRUE(drain().empty());
 
   // The system taking the focus away from the holder is a focus loss like the other.
   SETAPPFOCUS(dlg);
   dispatchPending();
-  hb->focusLost(*dlg);
+  headless->focusLost(*dlg);
   Value mp1, mp2;
   ObjectPtr target;
   EXPECT_EQ(APPEVENT(mp1, mp2, target), event::kKillFocus);
@@ -261,7 +261,7 @@ TEST_F(GuiTest, ACloseRequestGoesToItsOwnDialog) {
     return Value();
   });
   dispatchPending();
-  hb->close(*second);
+  headless->close(*second);
   Value mp1, mp2;
   ObjectPtr target;
   ASSERT_EQ(APPEVENT(mp1, mp2, target), event::kClose);
@@ -277,8 +277,8 @@ TEST_F(GuiTest, WhenIdleTheHandlerFeedsInputElseEveryWindowIsAskedToClose) {
   auto da = dlg->DrawingArea();
   dispatchPending();
   int idles = 0;
-  hb->setIdleHandler([&] {
-    if (++idles == 1) hb->motion(*dlg, 10, 10);
+  headless->setIdleHandler([&] {
+    if (++idles == 1) headless->motion(*dlg, 10, 10);
   });
   Value mp1, mp2;
   ObjectPtr target;
@@ -296,12 +296,12 @@ TEST_F(GuiTest, WhenIdleTheHandlerFeedsInputElseEveryWindowIsAskedToClose) {
 TEST_F(GuiTest, APPEVENTPresentsChangesBeforeItWaits) {
   auto dlg = makeDialog();
   dispatchPending();
-  hb->clearPresented();
+  headless->clearPresented();
   dlg->DrawingArea()->SetColorBG(rgb(9, 9, 9));
-  hb->setIdleHandler([&] {
+  headless->setIdleHandler([&] {
     // By the time the application waits, the repaint is on the screen.
-    EXPECT_FALSE(hb->presented().empty());
-    hb->close(*dlg);
+    EXPECT_FALSE(headless->presented().empty());
+    headless->close(*dlg);
   });
   Value mp1, mp2;
   ObjectPtr target;

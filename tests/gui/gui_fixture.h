@@ -1,6 +1,5 @@
-// Shared set-up for the window layer's tests: a fresh headless backend per test, pixel
-// reading from back buffers, and a static control that records what the window layer
-// calls on it.
+// Shared set-up for the window layer's tests: the test support's headless fixture and
+// pixel reader, and a static control that records what the window layer calls on it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,31 +17,16 @@
 #include "platform/gui/inspect.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/error.h"
+#include "tests/support/headless_dialog.h"
+#include "tests/support/pixels.h"
 
 namespace qv::testing {
 
-inline double rgb(int r, int g, int b) { return 16777216.0 + r + 256.0 * g + 65536.0 * b; }
+inline double rgb(int r, int g, int b) { return test::packed({r, g, b}); }
 
-struct Pixel {
-  int r = 0, g = 0, b = 0;
-  bool operator==(const Pixel&) const = default;
-};
-inline std::ostream& operator<<(std::ostream& os, const Pixel& p) {
-  return os << "{" << p.r << ", " << p.g << ", " << p.b << "}";
-}
-
+using Pixel = test::Rgb;
 // Pixel (x, y) of window `w` in its own y-up coordinates, read from its top-level buffer.
-inline Pixel pixelOf(Window& w, int x, int y) {
-  cairo_surface_t* s = backBufferOf(w);
-  if (!s) return {-1, -1, -1};
-  cairo_surface_flush(s);
-  DeviceRect r = deviceRectOf(w);
-  int col = r.x + x, row = r.y + r.h - 1 - y;
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  int stride = cairo_image_surface_get_stride(s);
-  std::uint32_t px = *reinterpret_cast<const std::uint32_t*>(data + row * stride + col * 4);
-  return {int(px >> 16 & 255), int(px >> 8 & 255), int(px & 255)};
-}
+inline Pixel pixelOf(Window& w, int x, int y) { return test::windowPixel(w, x, y); }
 
 // One call the window layer made on a Probe.
 struct Call {
@@ -95,17 +79,8 @@ class Probe : public QvpStatic {
 };
 using ProbePtr = std::shared_ptr<Probe>;
 
-class GuiTest : public ::testing::Test {
+class GuiTest : public test::HeadlessTest {
  protected:
-  // A fresh context for each test, with a headless backend.
-  void SetUp() override { hb = &installHeadlessBackend(); }
-
-  std::shared_ptr<QvpDialog> makeDialog(double w = 200, double h = 100, const char* title = "T") {
-    auto d = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({w, h}));
-    d->title = title;
-    d->Create();
-    return d;
-  }
   ProbePtr makeProbe(const WindowPtr& parent, std::string name, double x, double y, double w,
                      double h, double bg = -255) {
     auto p = New<Probe>(parent, nullptr, Value::array({x, y}), Value::array({w, h}));
@@ -116,8 +91,6 @@ class GuiTest : public ::testing::Test {
     return p;
   }
 
-  GuiContext gui;
-  HeadlessBackend* hb = nullptr;
   std::vector<Call> log;
 };
 

@@ -12,18 +12,7 @@
 namespace qv::testing {
 namespace {
 
-std::vector<std::uint32_t> allPixels(Window& w) {
-  cairo_surface_t* s = backBufferOf(w);
-  cairo_surface_flush(s);
-  const int width = cairo_image_surface_get_width(s), height = cairo_image_surface_get_height(s);
-  std::vector<std::uint32_t> out;
-  for (int y = 0; y < height; ++y) {
-    const auto* row = reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                             y * cairo_image_surface_get_stride(s));
-    out.insert(out.end(), row, row + width);
-  }
-  return out;
-}
+std::vector<std::uint32_t> allPixels(Window& w) { return test::allPixels(backBufferOf(w)); }
 
 class PartialRepaint : public GuiTest {
  protected:

@@ -11,7 +11,7 @@
 #include "platform/backend/scale.h"
 #include "platform/backend/sdl.h"
 #include "platform/draw/snap.h"
-#include "sdl_pixels.h"
+#include "tests/support/sdl_dialog.h"
 
 namespace qv::testing {
 namespace {
@@ -41,29 +41,9 @@ TEST(DesktopScale, XftDpiOver96IsTheScale) {
   for (const auto& c : cases) EXPECT_EQ(scaleFromXResources(c.resources), c.scale) << c.resources;
 }
 
-class SdlScaleTest : public ::testing::Test {
+class SdlScaleTest : public test::SdlDialogTest {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    auto b = std::make_unique<SdlBackend>(2);
-    if (!b->ok()) GTEST_SKIP() << "SDL's dummy video driver: " << b->error();
-    sdl = b.get();
-    setBackend(std::move(b));
-    dlg = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({64, 48}));
-    dlg->Create();
-    dlg->Show();
-    win = sdl->nativeWindow(*dlg);
-    ASSERT_NE(win, nullptr);
-  }
-  void TearDown() override {
-    dlg.reset();
-    gui.reset();  // destroys the window and shuts SDL down
-    unsetenv("SDL_VIDEODRIVER");
-  }
-  std::unique_ptr<GuiContext> gui = std::make_unique<GuiContext>();
-  SdlBackend* sdl = nullptr;
-  std::shared_ptr<QvpDialog> dlg;
-  SDL_Window* win = nullptr;
+  SdlScaleTest() : SdlDialogTest(2) {}
 };
 
 TEST_F(SdlScaleTest, TheWindowHasTwiceThePixelsAndInputIsDividedBack) {
@@ -79,11 +59,11 @@ TEST_F(SdlScaleTest, TheWindowHasTwiceThePixelsAndInputIsDividedBack) {
   p->SetColorBG(rgb(0, 0, 255));
   dispatchPending();
   // The static's 8 x 8 logical pixels in the lower-left corner: 16 x 16 on the screen.
-  EXPECT_EQ(surfacePixel(win, 0, 95), 0x0000FFu);
-  EXPECT_EQ(surfacePixel(win, 15, 80), 0x0000FFu);
-  EXPECT_EQ(surfacePixel(win, 16, 80), 0xFF0000u);
-  EXPECT_EQ(surfacePixel(win, 15, 79), 0xFF0000u);
-  EXPECT_EQ(surfacePixel(win, 127, 0), 0xFF0000u);
+  EXPECT_EQ(surfacePixel(0, 95), 0x0000FFu);
+  EXPECT_EQ(surfacePixel(15, 80), 0x0000FFu);
+  EXPECT_EQ(surfacePixel(16, 80), 0xFF0000u);
+  EXPECT_EQ(surfacePixel(15, 79), 0xFF0000u);
+  EXPECT_EQ(surfacePixel(127, 0), 0xFF0000u);
 
   const int positions[][4] = {{15, 19, 7, 9}, {16, 18, 8, 9}, {127, 95, 63, 47}, {-1, -3, -1, -2}};
   for (const auto& at : positions) {
@@ -93,8 +73,7 @@ TEST_F(SdlScaleTest, TheWindowHasTwiceThePixelsAndInputIsDividedBack) {
     e.motion.x = at[0];
     e.motion.y = at[1];
     ASSERT_EQ(SDL_PushEvent(&e), 1);
-    std::vector<InputEvent> got;
-    sdl->pumpInput(false, [&](const InputEvent& in) { got.push_back(in); });
+    const std::vector<InputEvent> got = pump();
     ASSERT_EQ(got.size(), 1u);
     EXPECT_EQ(got[0].x, at[2]) << at[0];
     EXPECT_EQ(got[0].y, at[3]) << at[1];
@@ -102,7 +81,7 @@ TEST_F(SdlScaleTest, TheWindowHasTwiceThePixelsAndInputIsDividedBack) {
 }
 
 TEST_F(GuiTest, AMessageBoxIsDrawnAtScale2AndAnsweredAtItsLogicalPosition) {
-  hb = &installHeadlessBackend(Size{1280, 1024}, 2);
+  headless = &installHeadlessBackend(Size{1280, 1024}, 2);
   int rounds = 0;
   setBoxResponder([&](const BoxRecord&) {
     auto box = currentBoxWindow();
@@ -110,13 +89,7 @@ TEST_F(GuiTest, AMessageBoxIsDrawnAtScale2AndAnsweredAtItsLogicalPosition) {
     cairo_surface_t* s = backBufferOf(*box);
     EXPECT_EQ(cairo_image_surface_get_width(s), 2 * int(size.w));
     EXPECT_EQ(cairo_image_surface_get_height(s), 2 * int(size.h));
-    cairo_surface_flush(s);
-    auto at = [&](int col, int row) {
-      return *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                     row * cairo_image_surface_get_stride(s) +
-                                                     col * 4) &
-             0xFFFFFFu;
-    };
+    auto at = [&](int col, int row) { return test::argbAt(s, col, row) & 0xFFFFFFu; };
     // The OK button (logical pixels) has the focus ring, two logical pixels wide: four
     // of the buffer's, then the button's face.
     const DeviceRect ok = boxButtonRect(*box, 0);
@@ -130,7 +103,7 @@ TEST_F(GuiTest, AMessageBoxIsDrawnAtScale2AndAnsweredAtItsLogicalPosition) {
       for (int x = 0; x < 2 * int(size.w); ++x) black += at(x, y) == 0;
     EXPECT_GT(black, 40);
     if (++rounds == 1) {
-      hb->click(*box, ok.x + ok.w / 2, ok.y + ok.h / 2);
+      headless->click(*box, ok.x + ok.w / 2, ok.y + ok.h / 2);
       return box::kKeepOpen;
     }
     ADD_FAILURE() << "the click did not answer the box";
@@ -146,7 +119,7 @@ TEST_F(GuiTest, AMessageBoxIsDrawnAtScale2AndAnsweredAtItsLogicalPosition) {
 TEST_F(GuiTest, AMessageBoxsButtonsLieOnWholeDevicePixelsAtFractionalScales) {
   for (double scale : {1.25, 1.75}) {
     SCOPED_TRACE(scale);
-    hb = &installHeadlessBackend(Size{1280, 1024}, scale);
+    headless = &installHeadlessBackend(Size{1280, 1024}, scale);
     setBoxResponder([&](const BoxRecord&) {
       auto box = currentBoxWindow();
       cairo_surface_t* s = backBufferOf(*box);
@@ -186,7 +159,7 @@ std::pair<int, int> pixelsOf(Window& w) {
 }
 
 TEST_F(GuiTest, ZoomKeysStepEveryWindowThroughTheScalesAndCtrl0ReturnsToTheDesktops) {
-  hb = &installHeadlessBackend(Size{1280, 1024}, 1.3);  // a desktop between two steps
+  headless = &installHeadlessBackend(Size{1280, 1024}, 1.3);  // a desktop between two steps
   auto a = makeDialog(64, 48, "A"), b = makeDialog(30, 20, "B");
   dispatchPending();
   ASSERT_EQ(scaleOf(*a), 1.3);
@@ -196,7 +169,7 @@ TEST_F(GuiTest, ZoomKeysStepEveryWindowThroughTheScalesAndCtrl0ReturnsToTheDeskt
   } keys[] = {{+1, 1.5}, {+1, 1.75}, {+1, 2},    {+1, 2.5}, {+1, 3}, {+1, 4},    {+1, 4},
               {-1, 3},   {0, 1.3},   {-1, 1.25}, {-1, 1},   {-1, 1}, {+1, 1.25}, {0, 1.3}};
   for (const auto& k : keys) {
-    hb->zoom(*b, k.step);
+    headless->zoom(*b, k.step);
     dispatchPending();
     SCOPED_TRACE("zoom " + std::to_string(k.step) + " to " + std::to_string(k.scale));
     for (Window* w : {static_cast<Window*>(a.get()), static_cast<Window*>(b.get())}) {
@@ -208,11 +181,11 @@ TEST_F(GuiTest, ZoomKeysStepEveryWindowThroughTheScalesAndCtrl0ReturnsToTheDeskt
     EXPECT_EQ(a->CurrentSize(), (Size{64, 48})) << "the logical size stays";
   }
   // A window opened while zoomed opens at the zoom; a new desktop scale ends the zoom.
-  hb->zoom(*a, +1);
+  headless->zoom(*a, +1);
   dispatchPending();
   auto c = makeDialog(10, 10, "C");
   EXPECT_EQ(scaleOf(*c), 1.5);
-  hb->changeDesktopScale(1.75);
+  headless->changeDesktopScale(1.75);
   dispatchPending();
   for (Window* w : {a.get(), b.get(), c.get()}) EXPECT_EQ(scaleOf(*w), 1.75);
   auto d = makeDialog(10, 10, "D");
@@ -224,22 +197,17 @@ TEST_F(GuiTest, ANewScaleRedrawsTheWindowWholeAtItAndInputFollows) {
   dlg->DrawingArea()->SetColorBG(rgb(255, 0, 0));
   auto p = makeProbe(dlg->DrawingArea(), "p", 10, 10, 8, 6, rgb(0, 0, 255));
   dispatchPending();
-  hb->clearPresented();
-  hb->changeDesktopScale(1.75);
+  headless->clearPresented();
+  headless->changeDesktopScale(1.75);
   dispatchPending();                                  // which presents what changed
   ASSERT_EQ(pixelsOf(*dlg), std::make_pair(70, 53));  // 40 x 30 at 1.75, rounded
   // Presented whole, and every device pixel drawn: the probe's 8 x 6 logical pixels from
   // (10, 14) down from the top-left corner take device pixels [18, 32) x [25, 35).
-  ASSERT_FALSE(hb->presented().empty());
-  EXPECT_EQ(hb->presented().back().rects, std::vector<DeviceRect>{(DeviceRect{0, 0, 40, 30})});
+  ASSERT_FALSE(headless->presented().empty());
+  EXPECT_EQ(headless->presented().back().rects,
+            std::vector<DeviceRect>{(DeviceRect{0, 0, 40, 30})});
   cairo_surface_t* s = backBufferOf(*dlg);
-  cairo_surface_flush(s);
-  auto at = [&](int col, int row) {
-    return *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                   row * cairo_image_surface_get_stride(s) +
-                                                   col * 4) &
-           0xFFFFFFu;
-  };
+  auto at = [&](int col, int row) { return test::argbAt(s, col, row) & 0xFFFFFFu; };
   for (int row = 0; row < 53; ++row)
     for (int col = 0; col < 70; ++col) {
       const bool inProbe = col >= 18 && col < 32 && row >= 25 && row < 35;
@@ -249,8 +217,8 @@ TEST_F(GuiTest, ANewScaleRedrawsTheWindowWholeAtItAndInputFollows) {
   for (const auto& px : {std::pair{18, 25}, std::pair{31, 34}, std::pair{17, 25}, std::pair{32, 34},
                          std::pair{18, 35}}) {
     log.clear();
-    hb->pointerAtPixel(*dlg, InputEvent::Kind::ButtonDown, px.first, px.second);
-    hb->pointerAtPixel(*dlg, InputEvent::Kind::ButtonUp, px.first, px.second);
+    headless->pointerAtPixel(*dlg, InputEvent::Kind::ButtonDown, px.first, px.second);
+    headless->pointerAtPixel(*dlg, InputEvent::Kind::ButtonUp, px.first, px.second);
     dispatchPending();
     const bool inside = px.first >= 18 && px.first < 32 && px.second >= 25 && px.second < 35;
     EXPECT_EQ(log.size(), inside ? 2u : 0u) << px.first << ", " << px.second;
@@ -264,7 +232,7 @@ TEST_F(GuiTest, ABoxThatIsOpenTakesTheNewScaleWithItsOwner) {
   setBoxResponder([&](const BoxRecord&) {
     auto box = currentBoxWindow();
     if (++rounds == 1) {
-      hb->changeDesktopScale(1.5);
+      headless->changeDesktopScale(1.5);
       return box::kKeepOpen;
     }
     EXPECT_EQ(scaleOf(*box), 1.5);

@@ -6,36 +6,13 @@
 
 #include "gui_fixture.h"
 #include "platform/backend/sdl.h"
-#include "sdl_pixels.h"
+#include "tests/support/sdl_dialog.h"
 
 namespace qv::testing {
 namespace {
 
-class SdlTest : public ::testing::Test {
+class SdlTest : public test::SdlDialogTest {
  protected:
-  void SetUp() override {
-    setenv("SDL_VIDEODRIVER", "dummy", 1);
-    auto b = std::make_unique<SdlBackend>();
-    if (!b->ok()) GTEST_SKIP() << "SDL's dummy video driver: " << b->error();
-    sdl = b.get();
-    setBackend(std::move(b));
-    dlg = New<QvpDialog>(nullptr, nullptr, Value::array({0, 0}), Value::array({64, 48}));
-    dlg->Create();
-    dlg->Show();
-    win = sdl->nativeWindow(*dlg);
-    ASSERT_NE(win, nullptr);
-  }
-  void TearDown() override {
-    dlg.reset();
-    gui.reset();  // destroys the window and shuts SDL down
-    unsetenv("SDL_VIDEODRIVER");
-  }
-  std::unique_ptr<GuiContext> gui = std::make_unique<GuiContext>();
-  std::vector<InputEvent> pump() {
-    std::vector<InputEvent> got;
-    sdl->pumpInput(false, [&](const InputEvent& e) { got.push_back(e); });
-    return got;
-  }
   void push(SDL_Event e) { ASSERT_EQ(SDL_PushEvent(&e), 1) << SDL_GetError(); }
   SDL_Event windowEvent(Uint8 what) {
     SDL_Event e{};
@@ -52,23 +29,19 @@ class SdlTest : public ::testing::Test {
     e.key.keysym.mod = mod;
     return e;
   }
-
-  SdlBackend* sdl = nullptr;
-  std::shared_ptr<QvpDialog> dlg;
-  SDL_Window* win = nullptr;
 };
 
 TEST_F(SdlTest, PresentingCopiesOnlyTheChangedRectangleToTheWindowSurface) {
   dlg->DrawingArea()->SetColorBG(rgb(255, 0, 0));
   dispatchPending();
-  EXPECT_EQ(surfacePixel(win, 0, 0), 0xFF0000u);
-  EXPECT_EQ(surfacePixel(win, 63, 47), 0xFF0000u);
+  EXPECT_EQ(surfacePixel(0, 0), 0xFF0000u);
+  EXPECT_EQ(surfacePixel(63, 47), 0xFF0000u);
 
   auto p = New<QvpStatic>(dlg->DrawingArea(), nullptr, Value::array({0, 0}), Value::array({8, 8}));
   p->Create();
   p->SetColorBG(rgb(0, 0, 255));
   dispatchPending();
-  EXPECT_EQ(surfacePixel(win, 0, 47), 0x0000FFu) << "lower-left corner";
+  EXPECT_EQ(surfacePixel(0, 47), 0x0000FFu) << "lower-left corner";
   // Paint the buffer behind the window layer's back: not presented, so not on screen.
   cairo_t* cr = cairo_create(dlg->backBuffer());
   cairo_set_source_rgb(cr, 0, 1, 0);
@@ -76,8 +49,8 @@ TEST_F(SdlTest, PresentingCopiesOnlyTheChangedRectangleToTheWindowSurface) {
   cairo_destroy(cr);
   p->InvalidateRect();
   dispatchPending();
-  EXPECT_EQ(surfacePixel(win, 0, 47), 0x0000FFu) << "the static's own area";
-  EXPECT_EQ(surfacePixel(win, 30, 20), 0xFF0000u) << "outside it nothing was presented";
+  EXPECT_EQ(surfacePixel(0, 47), 0x0000FFu) << "the static's own area";
+  EXPECT_EQ(surfacePixel(30, 20), 0xFF0000u) << "outside it nothing was presented";
 }
 
 TEST_F(SdlTest, SdlEventsBecomeInputOfTheirWindow) {
@@ -147,8 +120,8 @@ TEST_F(SdlTest, AFrameIsOneUpdateOfTheWindowSurfaceWithAllItsRectangles) {
   dispatchPending();
   ASSERT_EQ(sdl->surfaceUpdates().size(), 1u);
   EXPECT_EQ(sdl->surfaceUpdates()[0], (std::vector<DeviceRect>{{0, 40, 8, 8}, {40, 10, 8, 8}}));
-  EXPECT_EQ(surfacePixel(win, 0, 47), 0x0000FFu);
-  EXPECT_EQ(surfacePixel(win, 40, 10), 0x00FF00u);
+  EXPECT_EQ(surfacePixel(0, 47), 0x0000FFu);
+  EXPECT_EQ(surfacePixel(40, 10), 0x00FF00u);
 }
 
 TEST_F(SdlTest, OnlyAnExposureSendsTheWindowAgainAndOnlyOnce) {

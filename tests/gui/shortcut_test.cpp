@@ -31,12 +31,8 @@ class Disc : public QvpStatic {
 };
 
 std::uint64_t hashOf(Window& w) {
-  cairo_surface_t* s = backBufferOf(w);
-  cairo_surface_flush(s);
   std::uint64_t h = 1469598103934665603ull;
-  const int height = cairo_image_surface_get_height(s), stride = cairo_image_surface_get_stride(s);
-  const unsigned char* data = cairo_image_surface_get_data(s);
-  for (int i = 0; i < height * stride; ++i) h = (h ^ data[i]) * 1099511628211ull;
+  for (std::uint32_t p : test::allPixels(backBufferOf(w))) h = (h ^ p) * 1099511628211ull;
   return h;
 }
 

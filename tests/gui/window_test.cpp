@@ -112,10 +112,10 @@ TEST_F(GuiTest, WindowAndDeviceCoordinatesMeetAtTheEdgesPixelForPixel) {
   EXPECT_EQ(devicePixelOf(n, Point{-0.5, 39.5}), (DevicePixel{19, 50}));
   // Input goes by the same convention: a press on the top-right pixel reaches the probe
   // there, one pixel further up or right reaches the area.
-  hb->inject(InputEvent{InputEvent::Kind::ButtonDown, dlg.get(), 49, 50});
-  hb->inject(InputEvent{InputEvent::Kind::ButtonUp, dlg.get(), 49, 50});
-  hb->inject(InputEvent{InputEvent::Kind::ButtonDown, dlg.get(), 50, 50});
-  hb->inject(InputEvent{InputEvent::Kind::ButtonUp, dlg.get(), 50, 50});
+  headless->inject(InputEvent{InputEvent::Kind::ButtonDown, dlg.get(), 49, 50});
+  headless->inject(InputEvent{InputEvent::Kind::ButtonUp, dlg.get(), 49, 50});
+  headless->inject(InputEvent{InputEvent::Kind::ButtonDown, dlg.get(), 50, 50});
+  headless->inject(InputEvent{InputEvent::Kind::ButtonUp, dlg.get(), 50, 50});
   drain();
   ASSERT_GE(log.size(), 2u);
   std::vector<Call> presses;
@@ -210,7 +210,7 @@ TEST_F(GuiTest, DestroyTakesTheChildrenAndLeavesTheDeviceSafe) {
   EXPECT_EQ(device->surface(), nullptr);
   EXPECT_EQ(ps->beginDrawing(), nullptr);
   EXPECT_TRUE(topLevelWindows().empty());
-  EXPECT_EQ(hb->info(*dlg), nullptr) << "the native window is closed";
+  EXPECT_EQ(headless->info(*dlg), nullptr) << "the native window is closed";
   dlg->Destroy();  // a second call does nothing
 
   // Events queued for the dead windows are dropped, not delivered.
@@ -229,16 +229,13 @@ TEST_F(GuiTest, DestroyTakesTheChildrenAndLeavesTheDeviceSafe) {
 }
 
 TEST_F(GuiTest, AStaticWithoutParentIsAnErrorNotACrash) {
-  std::vector<std::string> errors;
-  Value previous = ERRORBLOCK(Value::callback([&](std::vector<Value>& args) {
-    if (auto e = args.at(0).as<Error>()) errors.push_back(e->description.text());
-    return Value(false);
-  }));
   auto s = New<QvpStatic>(nullptr, nullptr, Value::array({0, 0}), Value::array({10, 10}));
-  s->Create();
-  ERRORBLOCK(previous);
-  ASSERT_EQ(errors.size(), 1u);
-  EXPECT_NE(errors[0].find("parent"), std::string::npos);
+  {
+    test::ErrorRecorder raised;
+    s->Create();
+    ASSERT_EQ(raised.errors.size(), 1u);
+    EXPECT_NE(raised.lastDescription().find("parent"), std::string::npos);
+  }
   EXPECT_FALSE(s->isCreated());
   EXPECT_EQ(s->WinDevice()->surface(), nullptr);
 }
@@ -247,7 +244,7 @@ TEST_F(GuiTest, DialogOpensANativeWindowAndShowsOnlyWhenAsked) {
   auto dlg = New<QvpDialog>(nullptr, nullptr, Value::array({100, 50}), Value::array({300, 200}));
   dlg->title = "A Test In Normal Qv";
   dlg->Create();
-  const auto* info = hb->info(*dlg);
+  const auto* info = headless->info(*dlg);
   ASSERT_NE(info, nullptr);
   EXPECT_EQ(info->title, "A Test In Normal Qv");
   // y up from the screen's lower-left corner: 1024 - 50 - 200.
@@ -256,9 +253,9 @@ TEST_F(GuiTest, DialogOpensANativeWindowAndShowsOnlyWhenAsked) {
   EXPECT_EQ(cairo_image_surface_get_width(dlg->backBuffer()), 300);
   EXPECT_EQ(cairo_image_surface_get_format(dlg->backBuffer()), CAIRO_FORMAT_ARGB32);
   dlg->Show();
-  EXPECT_TRUE(hb->info(*dlg)->shown);
+  EXPECT_TRUE(headless->info(*dlg)->shown);
   dlg->Hide();
-  EXPECT_FALSE(hb->info(*dlg)->shown);
+  EXPECT_FALSE(headless->info(*dlg)->shown);
 }
 
 TEST_F(GuiTest, OnlyChangedRectanglesArePresentedAllOfAFrameInOneCall) {
@@ -267,21 +264,21 @@ TEST_F(GuiTest, OnlyChangedRectanglesArePresentedAllOfAFrameInOneCall) {
   auto p = makeProbe(da, "p", 10, 10, 30, 20, rgb(0, 0, 255));
   auto q = makeProbe(da, "q", 150, 60, 20, 20, rgb(0, 255, 0));
   dispatchPending();
-  hb->clearPresented();
+  headless->clearPresented();
   p->InvalidateRect();
   dispatchPending();
-  ASSERT_EQ(hb->presented().size(), 1u);
-  EXPECT_EQ(hb->presented()[0].rects, std::vector<DeviceRect>{deviceRectOf(*p)});
-  hb->clearPresented();
+  ASSERT_EQ(headless->presented().size(), 1u);
+  EXPECT_EQ(headless->presented()[0].rects, std::vector<DeviceRect>{deviceRectOf(*p)});
+  headless->clearPresented();
   dispatchPending();
-  EXPECT_TRUE(hb->presented().empty()) << "nothing changed, nothing presented";
+  EXPECT_TRUE(headless->presented().empty()) << "nothing changed, nothing presented";
 
   p->InvalidateRect();
   q->InvalidateRect();
   dispatchPending();
-  ASSERT_EQ(hb->presented().size(), 1u) << "two changed places, one present";
-  EXPECT_EQ(hb->presented()[0].window, dlg.get());
-  EXPECT_EQ(hb->presented()[0].rects,
+  ASSERT_EQ(headless->presented().size(), 1u) << "two changed places, one present";
+  EXPECT_EQ(headless->presented()[0].window, dlg.get());
+  EXPECT_EQ(headless->presented()[0].rects,
             (std::vector<DeviceRect>{deviceRectOf(*p), deviceRectOf(*q)}));
 }
 
@@ -293,7 +290,7 @@ TEST_F(GuiTest, ResizingADialogRemakesItsBufferAndDrawingArea) {
   EXPECT_EQ(cairo_image_surface_get_width(dlg->backBuffer()), 300);
   EXPECT_EQ(dlg->DrawingArea()->CurrentSize(), (Size{300, 150}));
   EXPECT_EQ(pixelOf(*dlg->DrawingArea(), 290, 140), kGreen);
-  EXPECT_EQ(hb->info(*dlg)->screenRect.w, 300);
+  EXPECT_EQ(headless->info(*dlg)->screenRect.w, 300);
 }
 
 }  // namespace
@@ -313,8 +310,7 @@ TEST_F(GuiTest, TheBackBufferIsWrittenAsPng) {
   ASSERT_EQ(cairo_surface_status(png), CAIRO_STATUS_SUCCESS);
   EXPECT_EQ(cairo_image_surface_get_width(png), 120);
   EXPECT_EQ(cairo_image_surface_get_height(png), 80);
-  auto px = *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(png));
-  EXPECT_EQ(px & 0xFFFFFF, 0x0000FFu);
+  EXPECT_EQ(test::argbAt(png, 0, 0) & 0xFFFFFF, 0x0000FFu);
   cairo_surface_destroy(png);
 
   EXPECT_FALSE(writeWindowPng(*dlg, "/nonexistent-dir/x.png", &why));

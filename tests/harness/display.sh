@@ -287,10 +287,30 @@ e2e_wait_window() {
   return 1
 }
 
+# e2e_press_new NAME KEYS...: waits for a window of that exact name other than the one it
+# pressed keys in last (a box that follows another of the same name), gives it the focus
+# and presses KEYS (if any). Sets E2E_PRESSED to the window (set it to "" to start afresh).
+# Returns 1 when no such window appears within 10 s.
+e2e_press_new() {
+  local name=$1 box=""
+  shift
+  for _ in $(seq 1 100); do
+    box=$(xdotool search --name "^$name\$" 2>/dev/null | grep -vx "${E2E_PRESSED:-none}" |
+      head -n 1 || true)
+    [ -n "$box" ] && break
+    sleep 0.1
+  done
+  [ -n "$box" ] || return 1
+  E2E_PRESSED=$box
+  e2e_focus_window "$box"
+  [ $# = 0 ] || xdotool key "$@"
+}
+
 # e2e_pixel WINDOW X Y: the pixel's colour as "r,g,b" (0-255); empty when the window cannot
 # be read (not mapped yet, or gone), which callers compare and report, never a silent exit.
+# import waits for a click to choose a window when the one named is gone: limited to 10 s.
 e2e_pixel() {
-  { import -window "$1" -depth 8 -crop 1x1+"$2"+"$3" txt:- 2>/dev/null || true; } |
+  { timeout 10 import -window "$1" -depth 8 -crop 1x1+"$2"+"$3" txt:- 2>/dev/null || true; } |
     sed -n '2p' | sed -E 's/^[^(]*\(([0-9.]+),([0-9.]+),([0-9.]+).*/\1,\2,\3/' |
     awk -F, '{printf "%d,%d,%d\n", $1, $2, $3}'
 }

@@ -33,7 +33,8 @@ gallery=$root/usr/bin/gallery
 # working folder with the sample picture.
 entry=$(ls "$root"/usr/share/applications/*.desktop)
 key() { sed -n "s/^$1=//p" "$entry"; }
-[ "$(key Exec)" = gallery ] || fail "Exec=$(key Exec)"
+# The menu starts it in a folder of the user's own: the entry's Path is read-only for users.
+[ "$(key Exec)" = "gallery --user-folder" ] || fail "Exec=$(key Exec)"
 sample=$(key Path)
 [ "$sample" = /usr/share/quorvex-gallery ] || fail "Path=$sample"
 [ -f "$root$sample/Files.bmp" ] || fail "no Files.bmp in the entry's Path $sample"

@@ -11,6 +11,7 @@
 #include <sstream>
 
 #include "support.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -19,12 +20,7 @@ namespace fs = std::filesystem;
 using test::ErrorRecorder;
 using test::RuntimeTest;
 
-std::string readFile(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
+using test::readFile;
 
 class SettingsTest : public RuntimeTest {};
 
@@ -85,18 +81,10 @@ class AlternateFile : public RuntimeTest {
  protected:
   void SetUp() override {
     RuntimeTest::SetUp();
-    char tmpl[] = "/tmp/qv-runtime-XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir = tmpl;
     SET(setting::kConsole, Value(false));  // keep the test output clean
   }
-  void TearDown() override {
-    RuntimeTest::TearDown();
-    fs::permissions(dir, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir);
-  }
   std::string path(const std::string& name) const { return (dir / name).string(); }
-  fs::path dir;
+  test::TempDir dir{"qv-runtime"};
 };
 
 TEST_F(AlternateFile, LinesGoToTheFileWithALineBreakBeforeEach) {

@@ -1,5 +1,5 @@
-// Shared helpers of the runtime tests: a clean runtime per test and an error callback that
-// records what it is handed.
+// Shared helpers of the runtime tests: a clean runtime per test (the error recorder is the
+// test support's).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,32 +9,9 @@
 #include "platform/runtime/database.h"
 #include "platform/runtime/error.h"
 #include "platform/runtime/runtime.h"
+#include "tests/support/error_recorder.h"
 
 namespace qv::test {
-
-// Installs a callback that keeps every error object and answers with `answer` (or with the
-// result of `decide` when given).
-class ErrorRecorder {
- public:
-  explicit ErrorRecorder(Value answer = Value(false)) : answer_(std::move(answer)) {
-    previous_ = ERRORBLOCK(Value::callback([this](std::vector<Value>& args) {
-      auto e = args.empty() ? nullptr : args[0].as<Error>();
-      if (e) errors.push_back(e);
-      if (decide) return decide(*e);
-      return answer_;
-    }));
-  }
-  ~ErrorRecorder() { ERRORBLOCK(previous_); }
-  ErrorRecorder(const ErrorRecorder&) = delete;
-  ErrorRecorder& operator=(const ErrorRecorder&) = delete;
-
-  std::vector<ErrorPtr> errors;
-  std::function<Value(Error&)> decide;
-
- private:
-  Value answer_;
-  Value previous_;
-};
 
 // Roles with only the routines a test needs.
 inline Roles programOf(Routine main, std::function<void()> registerExit = {},

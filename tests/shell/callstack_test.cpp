@@ -13,7 +13,7 @@
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
 #include "platform/runtime/runtime.h"
-#include "shell/Program.h"
+#include "shell/program.h"
 
 namespace qv {
 namespace {
@@ -109,7 +109,7 @@ TEST_F(RealCallStack, LevelsFromInsideAControlMethodCalledFromTheEventLoop) {
       {"ShadowText:SetCaption",
        sourceLine("controls/ShadowText.cpp", "repaint();", "ShadowText::SetCaption(")},
       {"colour step callback of buildGallery",
-       sourceLine("shell/Gallery.cpp", "s.oSay->SetCaption(")},
+       sourceLine("shell/gallery.cpp", "s.oSay->SetCaption(")},
       {"ActiveText:lbUp", lbUpCallLine()},
       {"Main", mainLine()},
   };

@@ -6,131 +6,38 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
-#include <functional>
-#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
+#include "tests/support/child_process.h"
+#include "tests/support/pixels.h"
+#include "tests/support/temp_dir.h"
+
+namespace qv::test {
 namespace {
 
 namespace fs = std::filesystem;
 
-struct Outcome {
-  int exitCode = -1;  // -1: ended by a signal or killed after the time limit
-  int signal = 0;
-  std::string out, err;
-};
-
-struct Launch {
-  std::vector<std::string> args;
-  std::map<std::string, std::string> env;  // set in the child; an empty value unsets
-  bool closedStdout = false;               // standard output a pipe nobody reads
-  std::string stdinFile;                   // standard input from this file
-  long fileSizeLimit = -1;                 // RLIMIT_FSIZE in bytes
-  std::function<void()> inChild;           // last preparations in the child (e.g. chdir)
-};
-
-std::string readAll(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// Runs the program in `dir` and collects its output; ends it after a minute.
-Outcome runGallery(const fs::path& dir, const Launch& s) {
-  int outPipe[2], errPipe[2];
-  if (::pipe(outPipe) != 0 || ::pipe(errPipe) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    for (const auto& [k, v] : s.env)
-      v.empty() ? ::unsetenv(k.c_str()) : ::setenv(k.c_str(), v.c_str(), 1);
-    if (s.closedStdout) {
-      int closed[2];
-      if (::pipe(closed) != 0) ::_exit(126);
-      ::close(closed[0]);
-      ::dup2(closed[1], 1);
-    } else {
-      ::dup2(outPipe[1], 1);
-    }
-    ::dup2(errPipe[1], 2);
-    if (!s.stdinFile.empty()) {
-      const int in = ::open(s.stdinFile.c_str(), O_RDONLY);
-      if (in < 0) ::_exit(126);
-      ::dup2(in, 0);
-    }
-    ::close(outPipe[0]), ::close(errPipe[0]);
-    if (s.fileSizeLimit >= 0) {
-      const rlimit r{static_cast<rlim_t>(s.fileSizeLimit), static_cast<rlim_t>(s.fileSizeLimit)};
-      if (::setrlimit(RLIMIT_FSIZE, &r) != 0) ::_exit(126);
-    }
-    if (s.inChild) s.inChild();
-    std::vector<char*> argv{const_cast<char*>("gallery")};
-    for (const auto& a : s.args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(QV_GALLERY_PROGRAM, argv.data());
-    ::_exit(127);
-  }
-  ::close(outPipe[1]), ::close(errPipe[1]);
-  Outcome r;
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  pollfd fds[2] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}};
-  std::string* into[2] = {&r.out, &r.err};
-  int open = 2;
-  while (open > 0 && std::chrono::steady_clock::now() < deadline) {
-    if (::poll(fds, 2, 200) <= 0) continue;
-    for (int i = 0; i < 2; ++i) {
-      if (fds[i].fd < 0 || !(fds[i].revents & (POLLIN | POLLHUP))) continue;
-      char buf[4096];
-      const ssize_t n = ::read(fds[i].fd, buf, sizeof buf);
-      if (n > 0) {
-        into[i]->append(buf, static_cast<std::size_t>(n));
-      } else {
-        ::close(fds[i].fd);
-        fds[i].fd = -1;
-        --open;
-      }
-    }
-  }
-  for (auto& f : fds)
-    if (f.fd >= 0) ::close(f.fd);
-  int status = 0;
-  if (open > 0) ::kill(pid, SIGKILL);
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status)) r.exitCode = WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) r.signal = WTERMSIG(status);
-  return r;
+// The program in `dir`, ended after a minute.
+ChildOutcome runGallery(const fs::path& dir, ChildLaunch launch) {
+  launch.program = QV_GALLERY_PROGRAM;
+  launch.dir = dir;
+  return runChild(launch);
 }
 
 class Failures : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("gallery-failures-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::copy_file(fs::path(QV_SAMPLE_DIR) / "Files.bmp", dir_ / "Files.bmp");
-  }
-  void TearDown() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  void write(const std::string& name, const std::string& text) {
-    std::ofstream(dir_ / name, std::ios::binary) << text;
-  }
-  fs::path dir_;
+  void SetUp() override { work_.copyIn(fs::path(QV_SAMPLE_DIR) / "Files.bmp"); }
+  void write(const std::string& name, const std::string& text) { work_.write(name, text); }
+  TempDir work_{"gallery-failures"};
+  const fs::path& dir_ = work_.path();
 };
 
 const char* const kFault = "ShadowButton:Paint/GRABOX";
@@ -140,13 +47,13 @@ const char* const kEndWithLog = "answer 2\nanswer 6\n";
 
 TEST_F(Failures, AClosedStandardOutputLosesTheReportButNotTheLogOrTheExitCode) {
   write("ex.txt", kEndWithLog);
-  Launch s;
+  ChildLaunch s;
   s.args = {"--headless", "--inject-fault", kFault, "--script", "ex.txt"};
   s.closedStdout = true;
-  const Outcome r = runGallery(dir_, s);
+  const ChildOutcome r = runGallery(dir_, s);
   EXPECT_EQ(r.signal, 0);
   EXPECT_EQ(r.exitCode, 1) << r.err;
-  const std::string log = readAll(dir_ / "QVXERROR.LOG");
+  const std::string log = readFile(dir_ / "QVXERROR.LOG");
   EXPECT_NE(log.find("oError:description  : Fault injected for a test"), std::string::npos);
   EXPECT_NE(log.find("\nCalled from Main("), std::string::npos) << log;
   EXPECT_NE(r.err.find("cannot be written to standard output (Broken pipe)"), std::string::npos)
@@ -168,17 +75,17 @@ TEST_F(Failures, AFileSizeLimitLeavesNoEmptyLogAndIsSaid) {
         Case{300, "The error log in the file QVXERROR.LOG was cut short after line", true}}) {
     SCOPED_TRACE(c.limit);
     fs::remove(dir_ / "QVXERROR.LOG");
-    Launch s;
+    ChildLaunch s;
     s.args = {"--headless", "--inject-fault", kFault, "--script", "ex.txt"};
     s.fileSizeLimit = c.limit;
-    const Outcome r = runGallery(dir_, s);
+    const ChildOutcome r = runGallery(dir_, s);
     EXPECT_EQ(r.signal, 0);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_EQ(fs::exists(dir_ / "QVXERROR.LOG"), c.fileLeft);
     if (c.fileLeft) {
       EXPECT_GT(fs::file_size(dir_ / "QVXERROR.LOG"), 0u);
-      EXPECT_NE(readAll(dir_ / "QVXERROR.LOG")
+      EXPECT_NE(readFile(dir_ / "QVXERROR.LOG")
                     .find("*** The error log was cut short here: File too large ***"),
                 std::string::npos);
     }
@@ -204,11 +111,11 @@ TEST_F(Failures, ScriptsThatAreNotFilesOrTooLargeAreRefusedWithTheReason) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Launch s;
+    ChildLaunch s;
     s.args = {"--script", c.script};
     s.stdinFile = c.stdinFile;
     const auto start = std::chrono::steady_clock::now();
-    const Outcome r = runGallery(dir_, s);
+    const ChildOutcome r = runGallery(dir_, s);
     const auto seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     EXPECT_EQ(r.exitCode, 2) << r.err;
@@ -219,7 +126,7 @@ TEST_F(Failures, ScriptsThatAreNotFilesOrTooLargeAreRefusedWithTheReason) {
   }
   // A script from standard input is read as a file is.
   write("run.txt", "move 10 10\nclose\n");
-  Launch s;
+  ChildLaunch s;
   s.args = {"--script", "-"};
   s.stdinFile = (dir_ / "run.txt").string();
   EXPECT_EQ(runGallery(dir_, s).exitCode, 0);
@@ -277,9 +184,9 @@ TEST_F(Failures, WrongOptionsAndHooksAreRefusedOrSaid) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    Launch s;
+    ChildLaunch s;
     s.args = c.args;
-    const Outcome r = runGallery(dir_, s);
+    const ChildOutcome r = runGallery(dir_, s);
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
@@ -295,9 +202,9 @@ TEST_F(Failures, AScreenshotThatCannotBeWrittenSaysWhyAndFailsTheRun) {
   for (const Case& c : {Case{"--shot", {"--shot", "/nonexistent/x.png"}},
                         Case{"a shot command", {"--script", "shot.txt"}}}) {
     SCOPED_TRACE(c.name);
-    Launch s;
+    ChildLaunch s;
     s.args = c.args;
-    const Outcome r = runGallery(dir_, s);
+    const ChildOutcome r = runGallery(dir_, s);
     EXPECT_EQ(r.exitCode, 1) << r.err;
     EXPECT_NE(r.err.find("gallery: could not write the screenshot /nonexistent/x.png: No such "
                          "file or directory"),
@@ -314,7 +221,7 @@ TEST_F(Failures, AScreenshotThatCannotBeWrittenSaysWhyAndFailsTheRun) {
 TEST_F(Failures, TheTourWorksInAVeryDeepFolderAndFailsAloud) {
   const std::string step(200, 'd');
   const int depth = 25;  // 5000 characters and more: past PATH_MAX
-  Launch s;
+  ChildLaunch s;
   s.env = {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}};
   s.inChild = [&] {
     for (int i = 0; i < depth; ++i) {
@@ -327,7 +234,7 @@ TEST_F(Failures, TheTourWorksInAVeryDeepFolderAndFailsAloud) {
       if (::write(to, buf, static_cast<std::size_t>(n)) != n) ::_exit(125);
     ::close(from), ::close(to);
   };
-  Outcome r = runGallery(dir_, s);
+  ChildOutcome r = runGallery(dir_, s);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   int shots = 0;
   for (std::size_t at = 0; (at = r.out.find("shot: gallery-tour/", at)) != std::string::npos; ++at)
@@ -360,11 +267,11 @@ TEST_F(Failures, TheTourWorksInAVeryDeepFolderAndFailsAloud) {
 // once, and every caption still leaves ink where it stands.
 TEST_F(Failures, WithoutAnyFontEveryCaptionStillLeavesInkAndTheLackIsSaid) {
   write("fonts.conf", "<?xml version=\"1.0\"?>\n<fontconfig></fontconfig>\n");
-  Launch s;
+  ChildLaunch s;
   s.args = {"--shot", "shot.png"};
   s.env = {{"FONTCONFIG_FILE", (dir_ / "fonts.conf").string()},
            {"XDG_CACHE_HOME", (dir_ / "cache").string()}};
-  const Outcome r = runGallery(dir_, s);
+  const ChildOutcome r = runGallery(dir_, s);
   EXPECT_EQ(r.exitCode, 0) << r.err;
   for (const char* name :
        {"16.Arial", "16.Arial Bold", "18.Arial Bold Italic", "24.Times New Roman Bold Italic"}) {
@@ -378,13 +285,7 @@ TEST_F(Failures, WithoutAnyFontEveryCaptionStillLeavesInkAndTheLackIsSaid) {
       cairo_image_surface_create_from_png((dir_ / "shot.png").c_str()), cairo_surface_destroy);
   ASSERT_EQ(cairo_surface_status(png.get()), CAIRO_STATUS_SUCCESS);
   ASSERT_EQ(cairo_image_surface_get_width(png.get()), 800);
-  cairo_surface_flush(png.get());
-  auto pixel = [&](int x, int y) {
-    return reinterpret_cast<const std::uint32_t*>(
-               cairo_image_surface_get_data(png.get()) +
-               y * cairo_image_surface_get_stride(png.get()))[x] &
-           0xffffffu;
-  };
+  auto pixel = [&](int x, int y) { return argbAt(png.get(), x, y) & 0xffffffu; };
   // Pixels in the caption's area that differ from the background a little to its left on
   // the same row; on the magenta button, the grey of its caption (neither the red nor the
   // blue of the body's shading stands out from the green).
@@ -412,3 +313,4 @@ TEST_F(Failures, WithoutAnyFontEveryCaptionStillLeavesInkAndTheLackIsSaid) {
 }
 
 }  // namespace
+}  // namespace qv::test

@@ -5,9 +5,7 @@
 #include <cairo.h>
 #include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -18,6 +16,9 @@
 #include <string>
 
 #include "tests/draw/image_files.h"
+#include "tests/support/child_process.h"
+#include "tests/support/pixels.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 namespace {
@@ -35,64 +36,27 @@ constexpr Point2 kLeftHalf[] = {{215, 462}, {290, 540}};
 constexpr Point2 kRightHalf[] = {{310, 462}, {385, 540}};
 constexpr Point2 kBackground{450, 300};
 
-class Folder {
- public:
-  Folder() {
-    dir_ = fs::temp_directory_path() /
-           ("files-bmp-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    fs::create_directories(dir_);
-  }
-  ~Folder() {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  const fs::path& path() const { return dir_; }
-
- private:
-  static inline int counter_ = 0;
-  fs::path dir_;
-};
+using Folder = TempDir;
 
 struct Shot {
   bool ended = false;
   int exitCode = -1;
   std::string output;
   std::shared_ptr<cairo_surface_t> image;
-  std::uint32_t pixel(Point2 p) const {
-    cairo_surface_t* s = image.get();
-    cairo_surface_flush(s);
-    return reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) +
-                                                  p.y * cairo_image_surface_get_stride(s))[p.x] |
-           0xff000000u;
-  }
+  std::uint32_t pixel(Point2 p) const { return argbAt(image.get(), p.x, p.y) | 0xff000000u; }
 };
 
 // Runs the program in the folder; gives up (and ends it) after a minute.
 Shot runGallery(const fs::path& dir) {
+  ChildLaunch launch;
+  launch.program = QV_GALLERY_PROGRAM;
+  launch.args = {"--shot", "shot.png"};
+  launch.dir = dir;
+  const ChildOutcome r = runChild(launch);
   Shot shot;
-  const std::string out = (dir / "output.txt").string();
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::chdir(dir.c_str()) != 0) ::_exit(126);
-    const int fd = ::open(out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    ::dup2(fd, 1);
-    ::execl(QV_GALLERY_PROGRAM, "gallery", "--shot", "shot.png", static_cast<char*>(nullptr));
-    ::_exit(127);
-  }
-  int status = 0;
-  for (int i = 0; i < 6000 && !shot.ended; ++i) {
-    if (::waitpid(pid, &status, WNOHANG) == pid)
-      shot.ended = true;
-    else
-      ::usleep(10 * 1000);
-  }
-  if (!shot.ended) {
-    ::kill(pid, SIGKILL);
-    ::waitpid(pid, &status, 0);
-  }
-  shot.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  std::ifstream in(out);
-  shot.output.assign(std::istreambuf_iterator<char>(in), {});
+  shot.ended = !r.timedOut;
+  shot.exitCode = r.exitCode;
+  shot.output = r.out + r.err;
   cairo_surface_t* png = cairo_image_surface_create_from_png((dir / "shot.png").c_str());
   if (cairo_surface_status(png) == CAIRO_STATUS_SUCCESS &&
       cairo_image_surface_get_width(png) == 800 && cairo_image_surface_get_height(png) == 600)
@@ -149,7 +113,7 @@ std::vector<ShotCase> shotCases() {
 TEST(FilesBmp, EveryLayoutShowsInTheFromNameButton) {
   for (const ShotCase& c : shotCases()) {
     SCOPED_TRACE(c.name);
-    Folder folder;
+    Folder folder{"files-bmp-test"};
     std::ofstream(folder.path() / "Files.bmp", std::ios::binary)
         .write(reinterpret_cast<const char*>(c.bytes.data()),
                static_cast<std::streamsize>(c.bytes.size()));
@@ -195,7 +159,7 @@ TEST(FilesBmp, WhatCannotBeReadLeavesTheButtonEmptyAndSaysNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Folder folder;
+    Folder folder{"files-bmp-test"};
     c.make(folder.path() / "Files.bmp");
     const Shot shot = runGallery(folder.path());
     ASSERT_TRUE(shot.ended) << "the program did not end";
@@ -217,7 +181,7 @@ TEST(FilesBmp, NoFileByThatNameIsSaidInABox) {
   } cases[] = {{"nothing", false}, {"a folder", true}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    Folder folder;
+    Folder folder{"files-bmp-test"};
     if (c.folder) fs::create_directory(folder.path() / "Files.bmp");
     const Shot shot = runGallery(folder.path());
     ASSERT_TRUE(shot.ended) << "the program did not end";

@@ -1,5 +1,6 @@
 // One run of the demo for the shell tests: Main on the headless backend in a fresh working
-// directory, driven by steps that run whenever the event queue is idle.
+// folder (with or without the sample "Files.bmp"), driven by steps that run whenever the
+// event queue is idle.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -18,33 +19,13 @@
 #include "platform/gui/boxes.h"
 #include "platform/gui/inspect.h"
 #include "platform/runtime/runtime.h"
-#include "shell/Program.h"
+#include "shell/program.h"
+#include "tests/support/pixels.h"
+#include "tests/support/temp_dir.h"
 
 namespace qv {
 
 namespace fs = std::filesystem;
-
-// Runs in a fresh working directory, with or without the sample "Files.bmp".
-class WorkDir {
- public:
-  explicit WorkDir(bool withSample) {
-    dir_ = fs::temp_directory_path() /
-           ("gallery-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter_++));
-    fs::create_directories(dir_);
-    if (withSample) fs::copy_file(fs::path(QV_SAMPLE_DIR) / "Files.bmp", dir_ / "Files.bmp");
-    old_ = fs::current_path();
-    fs::current_path(dir_);
-  }
-  ~WorkDir() {
-    fs::current_path(old_);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-
- private:
-  static inline int counter_ = 0;
-  fs::path dir_, old_;
-};
 
 // One run of Main. Each step runs when the event queue is idle; a step that returns true
 // has given the application input and waits for the next idle moment.
@@ -52,8 +33,8 @@ class GalleryRun {
  public:
   using Step = std::function<bool(GalleryRun&)>;
 
-  explicit GalleryRun(bool withSample = true)
-      : dir_(withSample), backend_(installHeadlessBackend()) {
+  explicit GalleryRun(bool withSample = true) : backend_(installHeadlessBackend()) {
+    if (withSample) dir_.copyIn(fs::path(QV_SAMPLE_DIR) / "Files.bmp");
     setMainShownHook([this](const MainState& s) { state_ = &s; });
     backend_.setIdleHandler([this] {
       while (state_ && next_ < steps_.size())
@@ -114,18 +95,14 @@ class GalleryRun {
   }
   // The back buffer's pixel as a packed RGB colour (column, row from the top-left).
   double pixel(int x, int y) const {
-    cairo_surface_t* s = dialog()->backBuffer();
-    cairo_surface_flush(s);
-    const auto* row = cairo_image_surface_get_data(s) + y * cairo_image_surface_get_stride(s);
-    const std::uint32_t p = reinterpret_cast<const std::uint32_t*>(row)[x];
-    return rgbColour((p >> 16) & 0xff, (p >> 8) & 0xff, p & 0xff);
+    return test::packed(test::rgbAt(dialog()->backBuffer(), x, y));
   }
   double background() const { return pixel(780, 10); }  // a spot no control covers
   HeadlessBackend& backend() { return backend_; }
 
  private:
   GuiContext gui_;  // fresh for each run
-  WorkDir dir_;
+  test::TempDir dir_{"gallery-test", test::TempDir::Enter::kYes};
   HeadlessBackend& backend_;
   const MainState* state_ = nullptr;
   std::vector<Step> steps_;

@@ -18,8 +18,8 @@
 #include "platform/gui/boxes.h"
 #include "platform/gui/inspect.h"
 #include "platform/runtime/runtime.h"
-#include "shell/Program.h"
-#include "shell/ScriptRunner.h"
+#include "shell/program.h"
+#include "shell/script_runner.h"
 
 namespace qv {
 namespace {

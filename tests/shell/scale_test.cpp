@@ -18,6 +18,7 @@
 
 #include "bench/gallery_fixture.h"
 #include "platform/draw/snap.h"
+#include "tests/support/pixels.h"
 
 namespace qv {
 namespace {
@@ -32,16 +33,10 @@ struct Picture {
 
 Picture pictureOf(Gallery& g) {
   cairo_surface_t* s = g.state.oDlg->backBuffer();
-  cairo_surface_flush(s);
   Picture p;
   p.width = cairo_image_surface_get_width(s);
   p.height = cairo_image_surface_get_height(s);
-  const int stride = cairo_image_surface_get_stride(s);
-  for (int y = 0; y < p.height; ++y) {
-    const auto* row =
-        reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s) + y * stride);
-    p.px.insert(p.px.end(), row, row + p.width);
-  }
+  p.px = test::allPixels(s);
   return p;
 }
 

@@ -31,7 +31,7 @@
 #include "bench/gallery_fixture.h"
 #include "platform/draw/snap.h"
 #include "platform/gui/inspect.h"
-#include "tests/soak/pictures.h"
+#include "tests/support/pixels.h"
 
 namespace qv {
 namespace {
@@ -242,7 +242,7 @@ StormRun play(const std::vector<Action>& storm, const Resting& resting, double s
     }
     dispatchPending();
     clearShownBoxes();
-    const auto now = pixels(g);
+    const auto now = test::allPixels(g.state.oDlg->backBuffer());
     run.hashes.push_back(hashOf(now));
     if (static_cast<long>(i) == stopAt) {
       run.last = now;
@@ -286,7 +286,7 @@ void compareShortcutsWithTheLiteralRepaint(double scale, long length) {
   {
     Gallery layout(QV_SAMPLE_DIR, scale);
     storm = makeStorm(layout, length);
-    resting.atStart = pixels(layout);
+    resting.atStart = test::allPixels(layout.state.oDlg->backBuffer());
     // Eight clicks on "Color", then the pointer leaves it over its left column (ending the
     // released look of the last click) for empty space.
     auto button = layout.control<ShadowButton>("Color");
@@ -301,7 +301,7 @@ void compareShortcutsWithTheLiteralRepaint(double scale, long length) {
     layout.moveTo(deviceRectOf(*button).x, y);
     layout.moveTo(Gallery::kEmptyX, Gallery::kEmptyY);
     layout.settle();
-    resting.afterARound = pixels(layout);
+    resting.afterARound = test::allPixels(layout.state.oDlg->backBuffer());
   }
   const StormRun literal = play(storm, resting, scale, false);
   const StormRun fast = play(storm, resting, scale, true);

@@ -10,6 +10,8 @@
 #include <vector>
 
 #include "platform/draw/bitmap_decoder.h"
+#include "platform/runtime/sanitizer.h"
+#include "tests/support/pixels.h"
 
 namespace qv {
 namespace {
@@ -28,10 +30,7 @@ long peakResidentKb() {
 }
 void resetPeakResident() { std::ofstream("/proc/self/clear_refs") << "5"; }
 
-std::uint32_t firstPixel(cairo_surface_t* s) {
-  cairo_surface_flush(s);
-  return *reinterpret_cast<const std::uint32_t*>(cairo_image_surface_get_data(s));
-}
+std::uint32_t firstPixel(cairo_surface_t* s) { return test::argbAt(s, 0, 0); }
 
 const std::filesystem::path kFuzz = QV_FUZZ_DIR;
 
@@ -60,7 +59,7 @@ TEST(HostileImage, BmpFieldsClaimingGigabytesAreRefusedWithoutTheMemory) {
     resetPeakResident();
     const long before = peakResidentKb();
     EXPECT_EQ(decodeImage(bytes.data(), bytes.size()), nullptr);
-#if !defined(__SANITIZE_ADDRESS__)
+#if !defined(QV_ADDRESS_SANITIZER)
     EXPECT_LT(peakResidentKb() - before, 16 * 1024);
 #else
     (void)before;

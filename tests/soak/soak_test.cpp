@@ -22,7 +22,8 @@
 
 #include "bench/gallery_fixture.h"
 #include "platform/gui/inspect.h"
-#include "tests/soak/pictures.h"
+#include "platform/runtime/sanitizer.h"
+#include "tests/support/pixels.h"
 
 namespace qv {
 namespace {
@@ -293,10 +294,10 @@ TEST(Soak, PointerStormKeepsTheRulesLeavesNoStaleDrawingAndHoldsMemoryFlat) {
       EXPECT_FALSE(a->isDown()) << a->Caption;
       EXPECT_FALSE(a->hasCapture()) << a->Caption;
     }
-  const auto seen = pixels(g);
+  const auto seen = test::allPixels(g.state.oDlg->backBuffer());
   g.oDa->InvalidateRect();
   g.settle();
-  const auto fresh = pixels(g);
+  const auto fresh = test::allPixels(g.state.oDlg->backBuffer());
   ASSERT_EQ(seen.size(), fresh.size());
   // Leaving each control repainted the whole drawing area, so no look kept until the next
   // repaint can be left: every pixel matches.
@@ -313,7 +314,7 @@ TEST(Soak, PointerStormKeepsTheRulesLeavesNoStaleDrawingAndHoldsMemoryFlat) {
   // event (a leak of even 64 bytes an event shows in the long run). Under AddressSanitizer
   // freed memory is held back in quarantine, so the resident size says nothing there;
   // LeakSanitizer checks that build instead.
-#if defined(__SANITIZE_ADDRESS__)
+#if defined(QV_ADDRESS_SANITIZER)
   std::printf("soak: resident size not checked under AddressSanitizer\n");
 #else
   EXPECT_LT(endKb - startKb, 4096)

@@ -1,4 +1,4 @@
-#include "shell/ScriptRunner.h"
+#include "shell/script_runner.h"
 #include "platform/backend/select.h"
 
 #include <algorithm>
@@ -10,7 +10,7 @@
 #include "platform/draw/png.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
-#include "shell/Program.h"
+#include "shell/program.h"
 
 namespace qv {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "shell/Script.h"
+#include "shell/script.h"
 
 namespace qv {
 

@@ -2,15 +2,9 @@
 // each in its role.
 #include "errors/ErrorSys.h"
 #include "platform/runtime/runtime.h"
-#include "shell/Program.h"
+#include "shell/program.h"
 
 namespace qv {
-
-// The platform's application window is left as it is.
-Value AppSys() {
-  QV_ROUTINE(AppSys);
-  return {};
-}
 
 namespace {
 bool olderThan(const Version& v, const Version& min) {

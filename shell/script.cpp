@@ -1,4 +1,4 @@
-#include "shell/Script.h"
+#include "shell/script.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

@@ -8,7 +8,7 @@
 #include "controls/ShadowText.h"
 #include "platform/gui/boxes.h"
 #include "platform/runtime/runtime.h"
-#include "shell/Program.h"
+#include "shell/program.h"
 
 namespace qv {
 
