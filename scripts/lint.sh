@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the sources: their formatting (clang-format, .clang-format), no line over 100
-# columns, internal headers included only where they may be, and clang-tidy (.clang-tidy)
-# on every C++ source of the build outside tests/. Fails on any difference or finding.
+# columns, internal headers included only where they may be, no include inside platform/gui
+# running back up its layers (scripts/layers.py), and clang-tidy (.clang-tidy) on every C++
+# source of the build outside tests/. Fails on any difference or finding.
 # The tests are formatted and checked for long lines but not run through clang-tidy: half
 # of clang-tidy's time went to them (GoogleTest), for findings of style (helpers taking a
 # Value by value), not faults.
@@ -65,6 +66,13 @@ while IFS= read -r header; do
     [ $ok = 1 ] || { echo "$user: includes $header (only from: $allowed)" >&2; status=1; }
   done < <(git grep -l -F "#include \"$header\"" -- '*.cpp' '*.h' || true)
 done < <(git ls-files --cached --others --exclude-standard -- '*.h')
+
+echo "-- layers"
+# Inside platform/gui no include runs back up the layers listed in its state.h.
+if ! python3 scripts/layers.py platform/gui; then
+  echo "lint: an include runs back up the layers (scripts/layers.py)" >&2
+  status=1
+fi
 
 echo "-- clang-tidy"
 cache="$build/lint-cache"

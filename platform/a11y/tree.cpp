@@ -5,6 +5,8 @@
 #include "platform/draw/snap.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/focus.h"
+#include "platform/gui/inspect.h"
 
 namespace qv::a11y {
 

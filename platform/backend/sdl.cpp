@@ -16,8 +16,8 @@
 #include "platform/backend/x11.h"
 #include "platform/draw/snap.h"
 #include "platform/gui/app.h"
-#include "platform/gui/boxes.h"
 #include "platform/gui/inspect.h"
+#include "platform/gui/keys.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/session_bus.h"
 

@@ -53,7 +53,7 @@ struct InputEvent {
   Window* window = nullptr;  // the top-level window it happened in
   int x = 0, y = 0;          // logical pixels from the top-left corner of its client area
   int button = 1;            // 1 left
-  int key = 0;               // see keys in boxes.h
+  int key = 0;               // keys.h
   bool repeat = false;       // Key: the key was already down (auto-repeat or held over)
   double scale = 1;          // Scale: the window system's new scale for the window
   int zoom = 0;              // Zoom: +1 in, -1 out, 0 back to the desktop's scale

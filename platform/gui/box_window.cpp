@@ -11,7 +11,11 @@
 #include "platform/gui/access.h"
 #include "platform/gui/app.h"
 #include "platform/gui/boxes.h"
+#include "platform/gui/keys.h"
+#include "platform/gui/present.h"
 #include "platform/gui/state.h"
+#include "platform/gui/toplevel_detail.h"
+#include "platform/gui/window_node.h"
 #include "platform/runtime/runtime.h"
 
 namespace qv::box_detail {

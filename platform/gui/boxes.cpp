@@ -7,10 +7,14 @@
 #include <optional>
 
 #include "platform/draw/text_context.h"
-#include "platform/gui/access.h"
 #include "platform/gui/app.h"
 #include "platform/gui/box_window.h"
+#include "platform/gui/events.h"
+#include "platform/gui/present.h"
+#include "platform/gui/queue_detail.h"
+#include "platform/gui/routing.h"
 #include "platform/gui/state.h"
+#include "platform/gui/window_node.h"
 #include "platform/runtime/runtime.h"
 
 namespace qv {
@@ -22,7 +26,20 @@ using box_detail::splitLines;
 
 namespace {
 
-BoxState& boxes() { return gui_detail::state().boxes; }
+// What the boxes keep: how headless runs answer them, and the boxes shown.
+struct BoxState : gui_detail::ContextSlice {
+  static constexpr gui_detail::Slot kSlot = gui_detail::Slot::Boxes;
+  BoxResponder responder;
+  // The newest boxes shown, at most kKept of them: a long run shows boxes without end.
+  std::deque<BoxRecord> shown;
+  static constexpr std::size_t kKept = 1000;
+  std::function<void(const BoxRecord&)> observer;
+  std::optional<std::string> defaultTitle;
+  std::istream* in = nullptr;
+  std::ostream* out = nullptr;
+};
+
+BoxState& boxes() { return gui_detail::slice<BoxState>(); }
 
 std::string textOf(const Value& v) {
   if (v.isText()) return v.text();

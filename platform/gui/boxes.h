@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/draw/geometry.h"
+#include "platform/gui/keys.h"  // the keys a box answers
 #include "platform/runtime/value.h"
 
 namespace qv {
@@ -43,18 +44,6 @@ inline constexpr int kIconInformation = 64;
 // whatever input the responder injected into the box window, then asks again.
 inline constexpr int kKeepOpen = -1;
 }  // namespace box
-
-// Key codes carried by keyboard events.
-namespace key {
-inline constexpr int kEnter = 13;
-inline constexpr int kEscape = 27;
-inline constexpr int kTab = 9;
-inline constexpr int kSpace = 32;
-inline constexpr int kLeft = 0x1001;
-inline constexpr int kRight = 0x1002;
-inline constexpr int kUp = 0x1003;
-inline constexpr int kDown = 0x1004;
-}  // namespace key
 
 // One box as it was shown.
 struct BoxRecord {

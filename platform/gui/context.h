@@ -4,13 +4,16 @@
 // and keeps it for the program's run; a test fixture makes a fresh one for each test.
 //
 // Making a context makes it the current one; ending it destroys the top-level windows it
-// still holds, then its backend, and makes the context current before it current again.
-// Contexts nest; they are not shared between threads.
+// still holds, then what its modules keep (state.h), then its backend, and makes the
+// context current before it current again. Contexts nest; they are not shared between
+// threads.
 #pragma once
 
 #include <memory>
+#include <vector>
 
 #include "platform/gui/backend.h"
+#include "platform/gui/window.h"
 
 namespace qv {
 
@@ -24,7 +27,7 @@ class GuiContext {
   GuiContext& operator=(const GuiContext&) = delete;
 
   // The context the window layer works in now. A program that never made one gets one at
-  // the first use (see toplevel.cpp).
+  // the first use (see context.cpp).
   static GuiContext& current();
   // The current context, or null when none exists (for teardown paths that must not make
   // one).
@@ -37,5 +40,13 @@ class GuiContext {
   std::unique_ptr<State> state_;
   GuiContext* previous_ = nullptr;
 };
+
+// The backend that native windows and input go through, chosen by the program
+// (platform/backend, setBackend in toplevel.h). Until one is set, windows draw into their
+// back buffers, nothing is shown and no input comes.
+Backend& backend();
+
+// The top-level windows that exist now, oldest first.
+std::vector<WindowPtr> topLevelWindows();
 
 }  // namespace qv

@@ -1,8 +1,19 @@
+// Where windows lie, for backends, tests and tools, and the observer of repaints.
 #include "platform/gui/inspect.h"
 
-#include "platform/gui/detail.h"
+#include "platform/gui/state.h"
+#include "platform/gui/window_node.h"
 
 namespace qv {
+
+namespace {
+
+struct InspectSlice : gui_detail::ContextSlice {
+  static constexpr gui_detail::Slot kSlot = gui_detail::Slot::Inspect;
+  gui_detail::PaintObserver paintObserver;
+};
+
+}  // namespace
 
 DeviceRect deviceRectOf(Window& w) { return WindowNode::of(w).deviceRect(); }
 DeviceRect visibleRectOf(Window& w) { return WindowNode::of(w).visibleRect(); }
@@ -15,4 +26,10 @@ double scaleOf(Window& w) {
   return top ? WindowNode::of(*top).scale : 1;
 }
 
+namespace gui_detail {
+
+void setPaintObserver(PaintObserver o) { slice<InspectSlice>().paintObserver = std::move(o); }
+const PaintObserver& paintObserver() { return slice<InspectSlice>().paintObserver; }
+
+}  // namespace gui_detail
 }  // namespace qv

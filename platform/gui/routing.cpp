@@ -1,16 +1,37 @@
-// Routing, focus and capture: where input goes, who holds the pointer, which top-level
-// window has the focus, and the modal boxes that keep input from the windows behind them.
+// Routing and capture: where input goes, who holds the pointer, and the modal boxes that
+// keep input from the windows behind them.
+#include "platform/gui/routing.h"
+
 #include <algorithm>
 
-#include "platform/gui/app.h"
+#include "platform/gui/context.h"
+#include "platform/gui/focus.h"
+#include "platform/gui/focus_detail.h"
 #include "platform/gui/state.h"
-#include "platform/runtime/runtime.h"
+#include "platform/gui/window_node.h"
 
 namespace qv {
 
 namespace gui_detail {
 
 namespace {
+
+// Windows the layer tracks, held weakly: a window that is gone is never routed to, and
+// one that is destroyed but still held elsewhere is passed over (isCreated).
+struct RoutingSlice : ContextSlice {
+  static constexpr Slot kSlot = Slot::Routing;
+  std::weak_ptr<Window> capture;
+  // The window the left button went down on, while the button is held. Like the implicit
+  // grab of X11 and SDL it keeps the pointer until the button comes up, so a control that
+  // was pressed without holding the capture still sees the pointer leave and the release:
+  // a press can never be left behind, to be completed later by a release nobody aimed.
+  std::weak_ptr<Window> pressed;
+  // The top-level window the pointer is over, as far as the input taken so far tells.
+  std::weak_ptr<Window> pointerIn;
+  // Open boxes, newest last: while any is open, input goes only to the newest.
+  std::vector<std::weak_ptr<Window>> modal;
+};
+RoutingSlice& routing() { return slice<RoutingSlice>(); }
 
 // A tracked window, when it is still created and lies in the top-level window `top`.
 WindowPtr heldIn(const std::weak_ptr<Window>& held, const Window& top) {
@@ -26,7 +47,7 @@ bool blockedByModal(Window* top) {
 }
 
 WindowPtr pointerTarget(Window& top, DevicePixel at, bool hitTest) {
-  GuiContext::State& s = state();
+  RoutingSlice& s = routing();
   if (WindowPtr holder = heldIn(s.capture, top)) return holder;
   if (WindowPtr pressed = heldIn(s.pressed, top)) return pressed;
   if (!hitTest) return nullptr;
@@ -41,7 +62,7 @@ bool routeRaw(const InputEvent& in, Event& out) {
     case K::FocusLost: {
       // When the program itself moved the focus elsewhere (SETAPPFOCUS, a box opening),
       // the window has had its kKillFocus already; the system's report adds nothing.
-      auto holder = std::dynamic_pointer_cast<Window>(state().focus.lock());
+      auto holder = std::dynamic_pointer_cast<Window>(focusedWindow());
       if (holder && holder != top && holder->isCreated()) return false;
       out = {event::kKillFocus, Value(), Value(), top};
       return true;
@@ -96,7 +117,7 @@ bool routeRaw(const InputEvent& in, Event& out) {
 // blocked window is not silently lost).
 void noteRawInput(const InputEvent& in) {
   using K = InputEvent::Kind;
-  GuiContext::State& s = state();
+  RoutingSlice& s = routing();
   WindowPtr top = findTopLevel(in.window);
   if (!top) return;
   const bool pointerHere = s.pointerIn.lock() == top;
@@ -109,14 +130,6 @@ void noteRawInput(const InputEvent& in) {
       s.pointerIn.reset();
   } else if (in.kind == K::Leave && pointerHere) {
     s.pointerIn.reset();
-  } else if (in.kind == K::Moved) {
-    windowMoved(*top, DevicePixel{in.x, in.y});
-  } else if (in.kind == K::Gone) {
-    nativeWindowGone(*top);
-  } else if (in.kind == K::Scale) {
-    desktopScaleChanged(*top, in.scale);
-  } else if (in.kind == K::Zoom) {
-    zoom(*top, in.zoom);
   }
   const bool reached = in.kind == K::ButtonDown || in.kind == K::Close || in.kind == K::FocusGained;
   if (!reached || !blockedByModal(top.get())) return;
@@ -127,19 +140,18 @@ void noteRawInput(const InputEvent& in) {
 // the window system's report.
 void commitRouted(const InputEvent& in, const Event& out) {
   using K = InputEvent::Kind;
-  GuiContext::State& s = state();
+  RoutingSlice& s = routing();
   if (in.kind == K::ButtonDown && out.code == event::kLbDown) {
     s.pressed = out.target;
     if (Window* top = WindowNode::of(*out.target).top()) mousePressedIn(*top);
   }
   if (in.kind == K::ButtonUp && out.code == event::kLbUp) s.pressed.reset();
-  if (in.kind == K::FocusGained) s.focus = out.target;
+  if (in.kind == K::FocusGained) inputFocusGained(out.target);
 }
 
 void forgetWindow(Window* w) {
-  GuiContext* ctx = GuiContext::currentIfAny();
-  if (!ctx) return;
-  GuiContext::State& s = ctx->state();
+  if (!GuiContext::currentIfAny()) return;
+  RoutingSlice& s = routing();
   if (!WindowNode::of(*w).destroyed) keyFocusGone(*w);
   auto is = [w](const std::weak_ptr<Window>& held) { return held.lock().get() == w; };
   if (is(s.pressed)) s.pressed.reset();
@@ -148,17 +160,21 @@ void forgetWindow(Window* w) {
     s.capture.reset();
     if (WindowPtr top = findTopLevel(WindowNode::of(*w).top())) backend().captureMouse(*top, false);
   }
-  if (auto f = s.focus.lock(); f.get() == static_cast<Object*>(w)) s.focus.reset();
+  inputFocusGone(*w);
   s.modal.erase(std::remove_if(s.modal.begin(), s.modal.end(), is), s.modal.end());
 }
 
-Window* captureHolder() { return live(state().capture).get(); }
-void setCaptureHolder(Window* w) { state().capture = sharedOf(w); }
-bool pointerOver(const Window* top) { return top && state().pointerIn.lock().get() == top; }
+Window* captureHolder() { return live(routing().capture).get(); }
+void setCaptureHolder(Window* w) { routing().capture = sharedOf(w); }
+void dropPointerHolders() {
+  routing().capture.reset();
+  routing().pressed.reset();
+}
+bool pointerOver(const Window* top) { return top && routing().pointerIn.lock().get() == top; }
 
-void pushModal(Window* box) { state().modal.push_back(sharedOf(box)); }
+void pushModal(Window* box) { routing().modal.push_back(sharedOf(box)); }
 void popModal(Window* box) {
-  auto& m = state().modal;
+  auto& m = routing().modal;
   m.erase(std::remove_if(m.begin(), m.end(),
                          [box](const std::weak_ptr<Window>& b) {
                            WindowPtr p = b.lock();
@@ -167,29 +183,11 @@ void popModal(Window* box) {
           m.end());
 }
 Window* currentModal() {
-  auto& m = state().modal;
+  auto& m = routing().modal;
   while (!m.empty() && m.back().expired()) m.pop_back();
   return m.empty() ? nullptr : m.back().lock().get();
 }
 
 }  // namespace gui_detail
-
-ObjectPtr SETAPPFOCUS(const ObjectPtr& window, CallSite where) {
-  calledFrom(where, __func__);
-  GuiContext::State& s = gui_detail::state();
-  ObjectPtr previous = s.focus.lock();
-  if (previous == window) return previous;
-  if (auto pw = std::dynamic_pointer_cast<Window>(previous); pw && pw->isCreated())
-    postEvent(event::kKillFocus, Value(), Value(), pw);
-  s.focus = window;
-  if (auto nw = std::dynamic_pointer_cast<Window>(window); nw && nw->isCreated()) {
-    postEvent(event::kSetFocus, Value(), Value(), nw);
-    if (WindowPtr top = gui_detail::findTopLevel(WindowNode::of(*nw).top()))
-      backend().raiseWindow(*top);
-  }
-  return previous;
-}
-
-ObjectPtr focusedWindow() { return gui_detail::state().focus.lock(); }
 
 }  // namespace qv

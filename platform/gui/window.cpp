@@ -1,3 +1,5 @@
+// The window tree's API: the methods of Window and its kinds, which drive the modules of
+// the window layer listed before theirs in state.h.
 #include "platform/gui/window.h"
 
 #include <algorithm>
@@ -5,8 +7,15 @@
 
 #include "platform/draw/colours.h"
 #include "platform/gui/access.h"
-#include "platform/gui/app.h"
+#include "platform/gui/context.h"
+#include "platform/gui/focus_detail.h"
+#include "platform/gui/queue.h"
+#include "platform/gui/repaint_detail.h"
+#include "platform/gui/routing.h"
 #include "platform/gui/state.h"
+#include "platform/gui/toplevel_detail.h"
+#include "platform/gui/window_device.h"
+#include "platform/gui/window_node.h"
 #include "platform/runtime/error.h"
 
 namespace qv {

@@ -36,7 +36,7 @@ inline constexpr int kLbUp = 0x200003;       // mp1 {x, y}
 inline constexpr int kPaint = 0x200010;      // the target is to be repainted
 inline constexpr int kKillFocus = 0x200020;  // a top-level window lost the input focus
 inline constexpr int kSetFocus = 0x200021;   // a top-level window got the input focus
-inline constexpr int kKeyboard = 0x200030;   // mp1 key code (see gui/keys in boxes.h)
+inline constexpr int kKeyboard = 0x200030;   // mp1 key code (keys.h)
 inline constexpr int kKeyUp = 0x200031;      // mp1 key code: the key was let go
 inline constexpr int kClose = 1048632;       // a request to close a top-level window
 }  // namespace event
@@ -143,7 +143,7 @@ class Window : public Object, public PresSpaceSource {
 
  private:
   // Where the window lies, what it shows and how it repaints: the window layer's own
-  // record, out of the programs' view (platform/gui/detail.h).
+  // record, out of the programs' view (platform/gui/window_node.h).
   friend struct WindowNode;
   std::unique_ptr<WindowNode> node_;
 };

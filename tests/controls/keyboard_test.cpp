@@ -7,7 +7,8 @@
 #include "controls/ActiveText.h"
 #include "controls/ShadowButton.h"
 #include "controls/ShadowText.h"
-#include "platform/gui/access.h"
+#include "platform/gui/focus.h"
+#include "platform/gui/keys.h"
 #include "tests/controls/fixture.h"
 
 namespace qv::test {

@@ -5,6 +5,7 @@
 #include <csignal>
 
 #include "gui_fixture.h"
+#include "platform/gui/keys.h"
 #include "platform/runtime/runtime.h"
 
 namespace qv::testing {

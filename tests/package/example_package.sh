@@ -12,7 +12,7 @@ trap 'rm -rf "$work"' EXIT
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" ||
   { cat "$work/install.log"; fail "cmake --install"; }
 # Internal headers stay out of the installed package; the one header to start from is in.
-for h in platform/gui/detail.h platform/runtime/internal.h platform/backend/x11.h \
+for h in platform/gui/window_node.h platform/runtime/internal.h platform/backend/x11.h \
          platform/draw/text_context.h platform/draw/shape_cache.h platform/a11y/tree.h; do
   [ ! -e "$work/prefix/include/qvcontrols/$h" ] || fail "internal header $h is installed"
 done

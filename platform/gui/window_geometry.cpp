@@ -1,12 +1,11 @@
-// The window layer's record of a window: geometry, hit tests, backgrounds and the device
-// that presentation spaces draw through.
+// Where a window lies and what it hits: its region of the top-level back buffer, that
+// region clipped by its ancestors, the conversion between its own coordinates and the
+// buffer's pixels, the window under a pixel, and the colour that shows behind it.
 #include <algorithm>
 #include <cmath>
 
 #include "platform/draw/colours.h"
-#include "platform/draw/device.h"
-#include "platform/gui/app.h"
-#include "platform/gui/state.h"
+#include "platform/gui/window_node.h"
 
 namespace qv {
 
@@ -22,44 +21,19 @@ double packRgba(const Rgba& c) {
 // Process-wide on purpose: windows of any context compare their cached geometry against
 // it, so a fresh context must never start the count again (a stale cache would match).
 std::uint64_t epoch = 0;
+// Process-wide like the repaint shortcuts (repaint.cpp), which set it.
+bool kept = true;
 
 }  // namespace
 
 namespace gui_detail {
 void geometryChanged() { ++epoch; }
 std::uint64_t geometryEpoch() { return epoch; }
+void setGeometryKept(bool on) {
+  kept = on;
+  geometryChanged();
+}
 }  // namespace gui_detail
-
-// ---- WindowDevice ----------------------------------------------------------------------
-
-cairo_surface_t* WindowDevice::surface() {
-  if (!w_ || !w_->isCreated()) return nullptr;
-  Window* top = WindowNode::of(*w_).top();
-  if (!top || !WindowNode::of(*top).topLevel || top->isDestroyed()) return nullptr;
-  return WindowNode::of(*top).surface;
-}
-
-DeviceRect WindowDevice::deviceRect() {
-  return w_ ? WindowNode::of(*w_).deviceRect() : DeviceRect{};
-}
-
-DeviceRect WindowDevice::clipRect() {
-  if (!w_) return DeviceRect{};
-  const WindowNode& node = WindowNode::of(*w_);
-  if (!node.painting && gui_detail::paintObserver().drewDirectly)
-    gui_detail::paintObserver().drewDirectly(*w_);
-  if (const auto& clip = gui_detail::state().paintClip) return intersect(node.visibleRect(), *clip);
-  return node.visibleRect();
-}
-
-void WindowDevice::markDirty(const DeviceRect& r) {
-  if (!surface()) return;
-  gui_detail::markDirty(*WindowNode::of(*w_).top(), r);
-}
-
-double WindowDevice::backdrop() {
-  return w_ ? WindowNode::of(*w_).backdropColour() : gui_detail::kLightGrey;
-}
 
 // ---- WindowNode ------------------------------------------------------------------------
 
@@ -70,7 +44,7 @@ Window* WindowNode::top() { return geometry().top; }
 // Computed from the parent's answer, which is itself cached: a deep tree costs one step
 // per window, once per change of geometry.
 const WindowNode::Cached& WindowNode::geometry() const {
-  const bool reuse = repaintShortcuts().cacheGeometry;
+  const bool reuse = kept;
   if (reuse && cached_.epoch == gui_detail::geometryEpoch()) return cached_;
   const int w = toPixels(size.w), h = toPixels(size.h);
   WindowPtr p = topLevel ? nullptr : parent.lock();
@@ -123,21 +97,5 @@ Window* WindowNode::hitTestDevice(DevicePixel d) {
 }
 
 double WindowNode::backdropColour() const { return geometry().backdrop; }
-
-void WindowNode::fillBackground(const DeviceRect& area) {
-  if (area.empty() || background == colour_code::kNone) return;
-  Window* t = top();
-  cairo_surface_t* s = of(*t).topLevel ? of(*t).surface : nullptr;
-  if (!s) return;
-  WindowPtr p = parent.lock();
-  const Rgba c = resolveColour(background, p ? of(*p).backdropColour() : gui_detail::kLightGrey);
-  cairo_t* cr = cairo_create(s);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_set_source_rgba(cr, c.r, c.g, c.b, c.a);
-  addDevicePixels(cr, area, of(*t).scale);
-  cairo_fill(cr);
-  cairo_destroy(cr);
-  gui_detail::markDirty(*t, area);
-}
 
 }  // namespace qv
