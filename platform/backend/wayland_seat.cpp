@@ -23,7 +23,7 @@
 #include "platform/backend/wayland.h"
 #include "platform/backend/wayland_internal.h"
 #include "platform/draw/snap.h"
-#include "platform/gui/boxes.h"
+#include "platform/gui/keys.h"
 #include "platform/gui/inspect.h"
 
 namespace qv::wayland {
@@ -235,7 +235,7 @@ void onKeymap(void* data, wl_keyboard*, uint32_t format, int32_t fd, uint32_t si
   std::fflush(stderr);
 }
 
-// The key code (boxes.h) of an evdev key, as the key's first level reads it: letters
+// The key code (keys.h) of an evdev key, as the key's first level reads it: letters
 // unshifted, Shift+Tab as the Left key (focus backwards); 0 for keys without one.
 int codeOf(const Seat& s, uint32_t key) {
   if (!s.keymap || !s.state) return 0;

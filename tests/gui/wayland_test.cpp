@@ -8,6 +8,7 @@
 #include <sys/eventfd.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -22,11 +23,12 @@
 #include "platform/backend/select.h"
 #include "platform/backend/wayland.h"
 #include "platform/gui/app.h"
-#include "platform/gui/boxes.h"
+#include "platform/gui/keys.h"
 #include "platform/gui/inspect.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/runtime.h"
 #include "tests/gui/fake_compositor.h"
+#include "tests/support/child_process.h"
 
 namespace {
 
@@ -684,6 +686,57 @@ TEST(WaylandFaults, ALostConnectionIsOneLineAndAnEnd) {
                                                   "\\); the program "
                                                   "ends\n")))
         << said;
+  }
+}
+
+// The whole program (the desktop probe of tests/e2e/desktop.sh) on a compositor that posts a
+// protocol error on one of its objects or ends, with its main window alone or a box open
+// (the box's own loop): the line naming what happened, the exit procedures, exit code 1,
+// and no hang.
+TEST(WaylandFaults, AProgramEndsWithItsLineItsExitProceduresAndExitCode1) {
+  struct Case {
+    const char* name;
+    bool box;
+    std::function<void(FakeCompositor&)> fault;
+    std::string why;  // a pattern
+  };
+  const std::vector<Case> cases = {
+      {"a protocol error", false, [](FakeCompositor& c) { c.protocolError(); },
+       "protocol error 0 on wl_surface@[0-9]+: a fault of the test"},
+      {"a protocol error, a box open", true, [](FakeCompositor& c) { c.protocolError(); },
+       "protocol error 0 on wl_surface@[0-9]+: a fault of the test"},
+      {"the compositor ends, a box open", true, [](FakeCompositor& c) { c.stop(); },
+       "(Broken pipe|Connection reset by peer)"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    FakeCompositor compositor;
+    qv::test::ChildLaunch launch;
+    launch.program = QV_DESKTOP_PROBE;
+    if (c.box) launch.args = {"--box"};
+    launch.env = {{"DISPLAY", ""}, {"WAYLAND_SOCKET", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
+    launch.timeoutSeconds = 20;
+    qv::test::ChildOutcome outcome;
+    std::thread child([&] { outcome = qv::test::runChild(launch); });
+    const std::size_t windows = c.box ? 2 : 1;
+    bool shown = false;
+    for (int i = 0; i < 1000 && !shown; ++i) {
+      const auto t = compositor.toplevels();
+      shown = t.size() == windows && std::all_of(t.begin(), t.end(), [](const auto& w) {
+                return w.buffers > 0;
+              });
+      if (!shown) std::this_thread::sleep_for(10ms);
+    }
+    if (shown) c.fault(compositor);
+    child.join();
+    ASSERT_TRUE(shown) << outcome.out << outcome.err;
+    EXPECT_FALSE(outcome.timedOut);
+    EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
+    EXPECT_NE(outcome.out.find("\nexit procedures ran\n"), std::string::npos) << outcome.out;
+    EXPECT_TRUE(std::regex_match(outcome.err, std::regex("Lost the connection to the Wayland "
+                                                         "compositor qv-test-0 \\(" +
+                                                         c.why + "\\); the program ends\n")))
+        << outcome.err;
   }
 }
 
