@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <deque>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -57,6 +58,18 @@ Output* outputOf(Connection& c, wl_output* o);
 // The scale the outputs ask for: the largest integer scale among them (1 without any).
 int outputsScale(const Connection& c);
 
+// ---- the cursor's image (wayland_cursor.cpp) ---------------------------------------------
+
+// One image of a cursor: ARGB pixels (premultiplied), row by row, and its hotspot.
+struct CursorImage {
+  int width = 0, height = 0, hotX = 0, hotY = 0;
+  std::vector<uint32_t> pixels;
+};
+// The first of `names` that the Xcursor theme `theme` (null: "default") or a theme it
+// inherits has, at the nominal size nearest to `size` pixels; nothing when none has one.
+std::optional<CursorImage> loadThemeCursor(const char* theme, const std::vector<std::string>& names,
+                                           int size);
+
 // ---- the seat (wayland_seat.cpp) ----------------------------------------------------------
 
 struct Seat {
@@ -74,9 +87,14 @@ struct Seat {
   uint32_t enterSerial = 0;
   double pointerX = 0, pointerY = 0;  // surface coordinates (logical pixels)
   int buttonsDown = 0;
+  // The arrow: read alone from the user's theme (wayland_cursor.cpp) into a buffer of its
+  // own, else wayland-cursor's theme (its own arrows when the user has none); each made for
+  // the scale noted.
   wl_surface* cursorSurface = nullptr;
+  wl_buffer* cursorBuffer = nullptr;
+  int cursorHotX = 0, cursorHotY = 0, cursorW = 0, cursorH = 0;
   wl_cursor_theme* cursorTheme = nullptr;
-  int cursorScale = 0;  // the scale the theme was loaded at
+  int cursorScale = 0;
 
   // The keyboard: xkbcommon's keymap and state from the compositor's keymap, the window
   // with the focus, the keys held down, and the repeat timer (a timerfd the loop waits on).
@@ -91,7 +109,7 @@ struct Seat {
   int repeatDelay = 600;  // ms
   int repeatFd = -1;
   uint32_t repeatKey = 0;  // evdev code of the repeating key; 0: none
-  int repeatCode = 0;      // the key code it repeats (boxes.h)
+  int repeatCode = 0;      // the key code it repeats (keys.h)
 };
 
 void addSeat(Connection& c, uint32_t id, uint32_t version);

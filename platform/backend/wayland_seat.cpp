@@ -1,5 +1,5 @@
 // The seat: the pointer (enter, leave, motion, buttons; the wheel is read and has no use
-// yet), its cursor from the user's theme, and the keyboard through xkbcommon with the
+// yet), its cursor from the user's theme (wayland_cursor.cpp), and the keyboard through xkbcommon with the
 // compositor's keymap. Key repeat is the client's job on Wayland: a timer the loop waits on,
 // set to the compositor's rate and delay; a repeat is flagged so, and presses nothing again.
 // A seat may lose its pointer or keyboard and gain them again at any time.
@@ -48,38 +48,81 @@ void queue(Connection& c, K kind, WindowState* w, int x = 0, int y = 0, int butt
 
 // ---- the cursor ---------------------------------------------------------------------------
 
-// The pointer's image over our windows: the theme's arrow, loaded at the windows' scale.
+// A buffer of its own holding `image`; null when no shared memory can be had (the theme's
+// arrow through wayland-cursor then).
+wl_buffer* cursorBufferOf(Connection& c, const CursorImage& image) {
+  const std::size_t size = image.pixels.size() * 4;
+  const int fd = memfd_create("cursor", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  void* data = MAP_FAILED;
+  if (ftruncate(fd, static_cast<off_t>(size)) == 0)
+    data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (data == MAP_FAILED) {
+    close(fd);
+    return nullptr;
+  }
+  std::memcpy(data, image.pixels.data(), size);
+  munmap(data, size);
+  wl_shm_pool* pool = wl_shm_create_pool(c.shm, fd, static_cast<int32_t>(size));
+  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, image.width, image.height,
+                                                image.width * 4, WL_SHM_FORMAT_ARGB8888);
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  return buffer;
+}
+
+// Makes the arrow for `scale`: from the user's theme alone, else wayland-cursor's theme.
+void loadCursor(Seat& s, int scale) {
+  Connection& c = *s.conn;
+  // A buffer of our own goes; the theme's goes with the theme.
+  if (s.cursorBuffer && !s.cursorTheme) wl_buffer_destroy(s.cursorBuffer);
+  s.cursorBuffer = nullptr;
+  if (s.cursorTheme) wl_cursor_theme_destroy(s.cursorTheme);
+  s.cursorTheme = nullptr;
+  s.cursorScale = scale;
+  const char* sizeText = std::getenv("XCURSOR_SIZE");
+  const int size = (sizeText && std::atoi(sizeText) > 0 ? std::atoi(sizeText) : 24) * scale;
+  const char* theme = std::getenv("XCURSOR_THEME");
+  if (auto image = loadThemeCursor(theme, {"left_ptr", "default"}, size)) {
+    s.cursorBuffer = cursorBufferOf(c, *image);
+    s.cursorW = image->width;
+    s.cursorH = image->height;
+    s.cursorHotX = image->hotX;
+    s.cursorHotY = image->hotY;
+    if (s.cursorBuffer) return;
+  }
+  // Without a theme of that name (or any), wayland-cursor falls back to its own arrows.
+  s.cursorTheme = wl_cursor_theme_load(theme, size, c.shm);
+  if (!s.cursorTheme) return;
+  wl_cursor* cursor = wl_cursor_theme_get_cursor(s.cursorTheme, "left_ptr");
+  if (!cursor) cursor = wl_cursor_theme_get_cursor(s.cursorTheme, "default");
+  if (!cursor || cursor->image_count == 0) return;
+  wl_cursor_image* image = cursor->images[0];
+  s.cursorBuffer = wl_cursor_image_get_buffer(image);  // the theme's: destroyed with it
+  s.cursorW = static_cast<int>(image->width);
+  s.cursorH = static_cast<int>(image->height);
+  s.cursorHotX = static_cast<int>(image->hotspot_x);
+  s.cursorHotY = static_cast<int>(image->hotspot_y);
+}
+
+// The pointer's image over our windows: the theme's arrow, made at the windows' scale.
 void setCursor(Seat& s) {
   Connection& c = *s.conn;
   if (!s.pointer || !c.compositor || !c.shm) return;
   // A cursor's buffer scale is a whole number: the compositor's scale, rounded up.
   const int scale = std::max(
       1, static_cast<int>(std::ceil(s.pointerFocus ? compositorScale(*s.pointerFocus) : c.scale)));
-  if (!s.cursorTheme || s.cursorScale != scale) {
-    if (s.cursorTheme) wl_cursor_theme_destroy(s.cursorTheme);
-    const char* size = std::getenv("XCURSOR_SIZE");
-    const int logical = size && std::atoi(size) > 0 ? std::atoi(size) : 24;
-    // Without a theme of that name (or any), wayland-cursor falls back to its own arrows.
-    s.cursorTheme = wl_cursor_theme_load(std::getenv("XCURSOR_THEME"), logical * scale, c.shm);
-    s.cursorScale = scale;
-  }
-  if (!s.cursorTheme) return;
-  wl_cursor* cursor = wl_cursor_theme_get_cursor(s.cursorTheme, "left_ptr");
-  if (!cursor) cursor = wl_cursor_theme_get_cursor(s.cursorTheme, "default");
-  if (!cursor || cursor->image_count == 0) return;
-  wl_cursor_image* image = cursor->images[0];
-  wl_buffer* buffer = wl_cursor_image_get_buffer(image);
-  if (!buffer) return;
+  if (s.cursorScale != scale) loadCursor(s, scale);
+  if (!s.cursorBuffer) return;
   if (!s.cursorSurface) s.cursorSurface = wl_compositor_create_surface(c.compositor);
   // A buffer scale must divide the image's size.
-  const int imageScale = image->width % scale == 0 && image->height % scale == 0 ? scale : 1;
+  const int imageScale = s.cursorW % scale == 0 && s.cursorH % scale == 0 ? scale : 1;
   wl_surface_set_buffer_scale(s.cursorSurface, imageScale);
-  wl_surface_attach(s.cursorSurface, buffer, 0, 0);
+  wl_surface_attach(s.cursorSurface, s.cursorBuffer, 0, 0);
   wl_surface_damage(s.cursorSurface, 0, 0, INT32_MAX, INT32_MAX);
   wl_surface_commit(s.cursorSurface);
-  wl_pointer_set_cursor(s.pointer, s.enterSerial, s.cursorSurface,
-                        static_cast<int32_t>(image->hotspot_x) / imageScale,
-                        static_cast<int32_t>(image->hotspot_y) / imageScale);
+  wl_pointer_set_cursor(s.pointer, s.enterSerial, s.cursorSurface, s.cursorHotX / imageScale,
+                        s.cursorHotY / imageScale);
 }
 
 // ---- the pointer --------------------------------------------------------------------------
@@ -454,6 +497,9 @@ void destroySeat(Seat& s) {
   releaseKeyboard(s);
   if (s.cursorSurface) wl_surface_destroy(s.cursorSurface);
   s.cursorSurface = nullptr;
+  // A buffer of our own goes; the theme's goes with the theme.
+  if (s.cursorBuffer && !s.cursorTheme) wl_buffer_destroy(s.cursorBuffer);
+  s.cursorBuffer = nullptr;
   if (s.cursorTheme) wl_cursor_theme_destroy(s.cursorTheme);
   s.cursorTheme = nullptr;
   setKeymap(s, nullptr);

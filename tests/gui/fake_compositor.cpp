@@ -114,6 +114,12 @@ struct FakeCompositor::Impl {
   int repeatRate = 25, repeatDelay = 600;
   Surface* pointerFocus = nullptr;
   Surface* keyFocus = nullptr;
+  uint32_t pointerEnterSerial = 0;  // of the last enter
+  // The pointer's image as the client last set it.
+  int cursorSets = 0;
+  bool cursorSerialOfEnter = false;
+  Surface* cursorSurface = nullptr;
+  int cursorHotspotX = 0, cursorHotspotY = 0;
 
   uint32_t next() { return serial++; }
 
@@ -277,6 +283,7 @@ void onSurfaceGone(wl_resource* r) {
   for (wl_resource* frame : s->pendingFrames) wl_resource_destroy(frame);
   if (impl.pointerFocus == s) impl.pointerFocus = nullptr;
   if (impl.keyFocus == s) impl.keyFocus = nullptr;
+  if (impl.cursorSurface == s) impl.cursorSurface = nullptr;
   // Its roles and extensions outlive it as inert objects.
   for (wl_resource* role : {s->xdgSurface, s->toplevel, s->viewport, s->fractional})
     if (role) wl_resource_set_user_data(role, nullptr);
@@ -434,11 +441,27 @@ void onSeatObjectGone(wl_resource* r) {
   if (auto* impl = static_cast<Impl*>(wl_resource_get_user_data(r))) impl->forget(r);
 }
 
+// A pointer's requests: set_cursor is kept, the rest taken and forgotten.
+int dispatchPointer(const void*, void* target, uint32_t, const wl_message* msg, wl_argument* a) {
+  auto* r = static_cast<wl_resource*>(target);
+  auto* impl = static_cast<Impl*>(wl_resource_get_user_data(r));
+  if (impl && is(msg, "set_cursor")) {
+    ++impl->cursorSets;
+    impl->cursorSerialOfEnter = a[0].u == impl->pointerEnterSerial;
+    impl->cursorSurface = surfaceOf(reinterpret_cast<wl_resource*>(a[1].o));
+    impl->cursorHotspotX = a[2].i;
+    impl->cursorHotspotY = a[3].i;
+  } else if (destructor(msg)) {
+    wl_resource_destroy(r);
+  }
+  return 0;
+}
+
 int dispatchSeat(const void*, void* target, uint32_t, const wl_message* msg, wl_argument* a) {
   auto* r = static_cast<wl_resource*>(target);
   auto* impl = static_cast<Impl*>(wl_resource_get_user_data(r));
   if (is(msg, "get_pointer")) {
-    impl->pointers.push_back(child(r, msg, 0, a, dispatchNothing, impl, onSeatObjectGone));
+    impl->pointers.push_back(child(r, msg, 0, a, dispatchPointer, impl, onSeatObjectGone));
   } else if (is(msg, "get_keyboard")) {
     wl_resource* k = child(r, msg, 0, a, dispatchNothing, impl, onSeatObjectGone);
     impl->keyboards.push_back(k);
@@ -629,6 +652,25 @@ std::vector<FakeCompositor::Toplevel> FakeCompositor::toplevels() {
   return out;
 }
 
+FakeCompositor::Cursor FakeCompositor::cursor() {
+  Cursor c;
+  run([&] {
+    c.sets = impl_->cursorSets;
+    c.serialOfEnter = impl_->cursorSerialOfEnter;
+    c.hotspotX = impl_->cursorHotspotX;
+    c.hotspotY = impl_->cursorHotspotY;
+    if (const Surface* s = impl_->cursorSurface) {
+      c.bufferW = s->state.bufferW;
+      c.bufferH = s->state.bufferH;
+      c.bufferScale = s->state.bufferScale;
+      if (!s->state.pixels.empty()) c.firstPixel = s->state.pixels.front();
+      c.opaquePixels = static_cast<int>(std::count_if(
+          s->state.pixels.begin(), s->state.pixels.end(), [](uint32_t p) { return p >> 24; }));
+    }
+  });
+  return c;
+}
+
 int FakeCompositor::framesWaiting() {
   int n = 0;
   run([&] { n = static_cast<int>(impl_->heldFrames.size()); });
@@ -670,8 +712,9 @@ void FakeCompositor::pointerEnter(int toplevel, double x, double y) {
     Surface* s = impl_->toplevel(toplevel);
     if (!s) return;
     impl_->pointerFocus = s;
+    impl_->pointerEnterSerial = impl_->next();
     for (wl_resource* p : impl_->pointers) {
-      wl_pointer_send_enter(p, impl_->next(), s->resource, wl_fixed_from_double(x),
+      wl_pointer_send_enter(p, impl_->pointerEnterSerial, s->resource, wl_fixed_from_double(x),
                             wl_fixed_from_double(y));
       if (wl_resource_get_version(p) >= WL_POINTER_FRAME_SINCE_VERSION) wl_pointer_send_frame(p);
     }

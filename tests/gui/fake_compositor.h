@@ -84,6 +84,17 @@ class FakeCompositor {
 
   // The client's toplevels that exist, oldest first.
   std::vector<Toplevel> toplevels();
+  // The pointer's image as the client last set it (wl_pointer.set_cursor): how often it was
+  // set, whether with the serial of the last enter, and its surface's last buffer.
+  struct Cursor {
+    int sets = 0;
+    bool serialOfEnter = false;
+    int bufferW = 0, bufferH = 0, bufferScale = 1;
+    int hotspotX = 0, hotspotY = 0;  // in the surface's coordinates
+    int opaquePixels = 0;            // pixels of the buffer with any alpha
+    uint32_t firstPixel = 0;         // its top-left pixel
+  };
+  Cursor cursor();
   // Frame callbacks waiting for an answer (while held).
   int framesWaiting();
 

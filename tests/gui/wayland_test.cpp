@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -29,6 +30,7 @@
 #include "platform/runtime/runtime.h"
 #include "tests/gui/fake_compositor.h"
 #include "tests/support/child_process.h"
+#include "tests/support/temp_dir.h"
 
 namespace {
 
@@ -394,6 +396,85 @@ TEST(WaylandBackend, TakesThePointer) {
   ASSERT_TRUE(client.pumpUntil([&] { return client.input.size() >= 2; }));
   EXPECT_EQ(client.input.at(1).kind, K::Leave);
   EXPECT_EQ(client.input.at(1).x, -1);
+}
+
+// An Xcursor file: for each nominal size a square image of that size, every pixel
+// 0xff0000SS (SS the size), its hotspot at (size / 4, size / 3); cut after `keep` bytes.
+std::string cursorFile(const std::vector<uint32_t>& sizes, std::size_t keep = std::string::npos) {
+  std::string out;
+  const auto word = [&](uint32_t v) {
+    for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
+  };
+  out = "Xcur";
+  word(16);
+  word(0x10000);
+  word(static_cast<uint32_t>(sizes.size()));
+  uint32_t at = 16 + 12 * static_cast<uint32_t>(sizes.size());
+  for (uint32_t size : sizes) {
+    word(0xfffd0002);
+    word(size);
+    word(at);
+    at += 36 + size * size * 4;
+  }
+  for (uint32_t size : sizes) {
+    for (uint32_t v : {36u, 0xfffd0002u, size, 1u, size, size, size / 4, size / 3, 50u}) word(v);
+    for (uint32_t p = 0; p < size * size; ++p) word(0xff000000u | size);
+  }
+  return out.substr(0, keep);
+}
+
+// Entering a window, the pointer takes the arrow of the user's cursor theme (XCURSOR_PATH,
+// XCURSOR_THEME and the themes it inherits; "left_ptr", else "default") at the nominal size
+// nearest the window's whole scale times XCURSOR_SIZE, set with the enter's serial (a
+// compositor ignores any other), its hotspot the file's; a theme whose file cannot be read
+// leaves wayland-cursor's own arrow. Entering again sets it again.
+TEST(WaylandBackend, ShowsTheArrowOfTheUsersCursorTheme) {
+  qv::test::TempDir icons("qv-icons");
+  namespace fs = std::filesystem;
+  for (const char* folder : {"qv-test/cursors", "qv-base/cursors", "qv-default/cursors",
+                             "qv-broken/cursors"})
+    fs::create_directories(icons.path() / folder);
+  icons.write("qv-test/index.theme", "[Icon Theme]\nInherits=qv-missing, qv-base\n");
+  icons.write("qv-base/cursors/left_ptr", cursorFile({24, 48}));
+  icons.write("qv-default/cursors/default", cursorFile({32, 56}));
+  icons.write("qv-broken/cursors/left_ptr", cursorFile({24, 48}, 500));
+  ScopedEnv path("XCURSOR_PATH", icons.path().string());
+  ScopedEnv size("XCURSOR_SIZE", "24");
+  struct Case {
+    const char* theme;
+    int scale;
+    int edge;  // of the image chosen; 0: wayland-cursor's own arrow
+  };
+  for (const Case c : {Case{"qv-test", 1, 24}, Case{"qv-test", 2, 48}, Case{"qv-default", 1, 32},
+                       Case{"qv-default", 2, 56}, Case{"qv-broken", 2, 0}}) {
+    SCOPED_TRACE(std::string(c.theme) + " at " + std::to_string(c.scale));
+    ScopedEnv theme("XCURSOR_THEME", c.theme);
+    FakeCompositor::Globals globals;
+    globals.fractionalScale = false;
+    FakeCompositor compositor(globals, c.scale);
+    Client client;
+    auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+    ASSERT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+    EXPECT_EQ(compositor.cursor().sets, 0);
+    for (int enter = 1; enter <= 2; ++enter) {
+      compositor.pointerEnter(0, 10, 10);
+      ASSERT_TRUE(client.pumpUntil([&] { return compositor.cursor().sets == enter; }));
+      const FakeCompositor::Cursor got = compositor.cursor();
+      EXPECT_TRUE(got.serialOfEnter);
+      if (c.edge) {
+        EXPECT_EQ(got.bufferW, c.edge);
+        EXPECT_EQ(got.bufferH, c.edge);
+        EXPECT_EQ(got.bufferScale, c.scale);
+        EXPECT_EQ(got.hotspotX, c.edge / 4 / c.scale);
+        EXPECT_EQ(got.hotspotY, c.edge / 3 / c.scale);
+        EXPECT_EQ(got.firstPixel, 0xff000000u | static_cast<uint32_t>(c.edge));
+      } else {
+        EXPECT_GT(got.opaquePixels, 0) << "an arrow with no pixels";
+        EXPECT_NE(got.bufferW, 48) << "the cut file's";
+      }
+      compositor.pointerLeave();
+    }
+  }
 }
 
 TEST(WaylandBackend, ReadsKeysThroughTheCompositorsKeymap) {
