@@ -81,12 +81,22 @@ mkdir -p "$cache"
 headers() { git ls-files -z --cached --others --exclude-standard -- '*.h'; }
 common=$( (cat .clang-tidy; headers | xargs -0 cat; clang-tidy --version) | sha256sum | cut -c1-64)
 # One line per source of this tree: KEY FILE (generated sources in the build are left out).
+# clang-tidy reads the build's commands without their precompiled headers (lint-db/): a
+# source that only a test program compiles (the fuzz targets in the soak tests) would
+# otherwise be given gcc's precompiled header, which clang cannot read.
+mkdir -p "$build/lint-db"
 python3 - "$build/compile_commands.json" "$top" "$common" "$only" >"$build/lint-jobs.txt" <<'PY'
-import hashlib, json, os, sys
+import hashlib, json, os, re, sys
 db, top, common, only = sys.argv[1], sys.argv[2], sys.argv[3], sys.argv[4]
 only = set(only.split())
 seen = set()
-for e in json.load(open(db)):
+entries = json.load(open(db))
+pch = re.compile(r" -Winvalid-pch| -include \S*cmake_pch\.hxx")
+for e in entries:
+    if "command" in e:
+        e["command"] = pch.sub("", e["command"])
+json.dump(entries, open(os.path.join(os.path.dirname(db), "lint-db", "compile_commands.json"), "w"))
+for e in entries:
     f = os.path.normpath(os.path.join(e["directory"], e["file"]))
     if not f.startswith(top + "/") or f.startswith(os.path.dirname(db) + "/") or f in seen:
         continue
@@ -101,7 +111,7 @@ PY
 tidy_one() {
   local key=$1 file=$2 out
   [ -f "$cache/$key.ok" ] && return 0
-  if out=$(clang-tidy -p "$build" --quiet "$file" 2>&1); then
+  if out=$(clang-tidy -p "$build/lint-db" --quiet "$file" 2>&1); then
     : >"$cache/$key.ok"
   else
     printf '%s\n' "$out" | grep -vE '^[0-9]+ warnings? (and [0-9]+ errors? )?generated\.$' >&2

@@ -25,7 +25,7 @@ esac
 jobs=$(nproc)
 logs=$top/build/test-logs
 mkdir -p "$logs"
-rm -f "$logs"/*.log "$logs"/*.time
+rm -f "$logs"/*.log "$logs"/*.time "$logs"/*.times
 
 # ---- phases ----------------------------------------------------------------------------------
 # A phase runs a command with its output in $logs/NAME.log and its times in $logs/NAME.time:
@@ -38,8 +38,10 @@ phase_run() {
   start=$(date +%s%3N)
   local status=0
   ("$@") >"$logs/$name.log" 2>&1 || status=$?
+  # `times` is read from a file: in a command substitution it would count that subshell.
   local cpu
-  cpu=$(times | tail -n 1 | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/);
+  times >"$logs/$name.times"
+  cpu=$(tail -n 1 "$logs/$name.times" | awk '{ split($1, u, /[ms]/); split($2, s, /[ms]/);
                                    printf "%.0f", u[1] * 60 + u[2] + s[1] * 60 + s[2] }')
   echo "$start $(date +%s%3N) $cpu" >"$logs/$name.time"
   return $status
