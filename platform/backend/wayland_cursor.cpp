@@ -5,6 +5,7 @@
 // rows), found as Xcursor finds it: XCURSOR_PATH (else the user's and the system's icon
 // folders), the theme (XCURSOR_THEME, else "default") and the themes it inherits.
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -18,7 +19,7 @@ namespace qv::wayland {
 namespace {
 
 constexpr uint32_t kImageChunk = 0xfffd0002;
-constexpr uint32_t kMaxEdge = 1024;   // larger is no cursor
+constexpr uint32_t kMaxEdge = 1024;    // larger is no cursor
 constexpr uint32_t kMaxChunks = 4096;  // a table longer is no cursor file
 constexpr int kMaxInherits = 16;       // themes followed, against loops
 
@@ -31,6 +32,9 @@ bool readWord(std::istream& in, uint32_t& v) {
 
 // The first image of the nominal size nearest to `size` in an Xcursor file.
 std::optional<CursorImage> readCursorFile(const std::string& path, int size) {
+  // Only a file: opening a FIFO by that name would wait for a writer.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
   std::ifstream in(path, std::ios::binary);
   uint32_t magic = 0, headerSize = 0, version = 0, count = 0;
   if (!readWord(in, magic) || magic != 0x72756358 /* "Xcur" */ || !readWord(in, headerSize) ||
@@ -57,9 +61,9 @@ std::optional<CursorImage> readCursorFile(const std::string& path, int size) {
            delay = 0;
   if (!readWord(in, chunkHeader) || !readWord(in, type) || !readWord(in, nominal) ||
       !readWord(in, version) || !readWord(in, width) || !readWord(in, height) ||
-      !readWord(in, hotX) || !readWord(in, hotY) || !readWord(in, delay) ||
-      type != kImageChunk || width == 0 || height == 0 || width > kMaxEdge || height > kMaxEdge ||
-      hotX >= width || hotY >= height)
+      !readWord(in, hotX) || !readWord(in, hotY) || !readWord(in, delay) || type != kImageChunk ||
+      width == 0 || height == 0 || width > kMaxEdge || height > kMaxEdge || hotX >= width ||
+      hotY >= height)
     return std::nullopt;
   CursorImage image;
   image.width = static_cast<int>(width);

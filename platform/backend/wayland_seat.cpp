@@ -1,8 +1,8 @@
 // The seat: the pointer (enter, leave, motion, buttons; the wheel is read and has no use
-// yet), its cursor from the user's theme (wayland_cursor.cpp), and the keyboard through xkbcommon with the
-// compositor's keymap. Key repeat is the client's job on Wayland: a timer the loop waits on,
-// set to the compositor's rate and delay; a repeat is flagged so, and presses nothing again.
-// A seat may lose its pointer or keyboard and gain them again at any time.
+// yet), its cursor from the user's theme (wayland_cursor.cpp), and the keyboard through xkbcommon
+// with the compositor's keymap. Key repeat is the client's job on Wayland: a timer the loop waits
+// on, set to the compositor's rate and delay; a repeat is flagged so, and presses nothing again. A
+// seat may lose its pointer or keyboard and gain them again at any time.
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -23,8 +23,8 @@
 #include "platform/backend/wayland.h"
 #include "platform/backend/wayland_internal.h"
 #include "platform/draw/snap.h"
-#include "platform/gui/keys.h"
 #include "platform/gui/inspect.h"
+#include "platform/gui/keys.h"
 
 namespace qv::wayland {
 
@@ -64,8 +64,8 @@ wl_buffer* cursorBufferOf(Connection& c, const CursorImage& image) {
   std::memcpy(data, image.pixels.data(), size);
   munmap(data, size);
   wl_shm_pool* pool = wl_shm_create_pool(c.shm, fd, static_cast<int32_t>(size));
-  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, image.width, image.height,
-                                                image.width * 4, WL_SHM_FORMAT_ARGB8888);
+  wl_buffer* buffer = wl_shm_pool_create_buffer(pool, 0, image.width, image.height, image.width * 4,
+                                                WL_SHM_FORMAT_ARGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
   return buffer;

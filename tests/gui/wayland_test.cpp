@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <linux/input-event-codes.h>
 #include <sys/eventfd.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -24,8 +25,8 @@
 #include "platform/backend/select.h"
 #include "platform/backend/wayland.h"
 #include "platform/gui/app.h"
-#include "platform/gui/keys.h"
 #include "platform/gui/inspect.h"
+#include "platform/gui/keys.h"
 #include "platform/gui/window.h"
 #include "platform/runtime/runtime.h"
 #include "tests/gui/fake_compositor.h"
@@ -427,17 +428,22 @@ std::string cursorFile(const std::vector<uint32_t>& sizes, std::size_t keep = st
 // XCURSOR_THEME and the themes it inherits; "left_ptr", else "default") at the nominal size
 // nearest the window's whole scale times XCURSOR_SIZE, set with the enter's serial (a
 // compositor ignores any other), its hotspot the file's; a theme whose file cannot be read
-// leaves wayland-cursor's own arrow. Entering again sets it again.
+// leaves wayland-cursor's own arrow, and a FIFO by the arrow's name is passed by. Entering
+// again sets it again.
 TEST(WaylandBackend, ShowsTheArrowOfTheUsersCursorTheme) {
   qv::test::TempDir icons("qv-icons");
   namespace fs = std::filesystem;
-  for (const char* folder : {"qv-test/cursors", "qv-base/cursors", "qv-default/cursors",
-                             "qv-broken/cursors"})
+  for (const char* folder :
+       {"qv-test/cursors", "qv-base/cursors", "qv-default/cursors", "qv-broken/cursors"})
     fs::create_directories(icons.path() / folder);
   icons.write("qv-test/index.theme", "[Icon Theme]\nInherits=qv-missing, qv-base\n");
   icons.write("qv-base/cursors/left_ptr", cursorFile({24, 48}));
   icons.write("qv-default/cursors/default", cursorFile({32, 56}));
   icons.write("qv-broken/cursors/left_ptr", cursorFile({24, 48}, 500));
+  // A FIFO by the name of the theme's arrow: never opened (it would wait for a writer).
+  fs::create_directories(icons.path() / "qv-fifo/cursors");
+  ASSERT_EQ(mkfifo((icons.path() / "qv-fifo/cursors/left_ptr").c_str(), 0600), 0);
+  icons.write("qv-fifo/cursors/default", cursorFile({24, 48}));
   ScopedEnv path("XCURSOR_PATH", icons.path().string());
   ScopedEnv size("XCURSOR_SIZE", "24");
   struct Case {
@@ -445,8 +451,9 @@ TEST(WaylandBackend, ShowsTheArrowOfTheUsersCursorTheme) {
     int scale;
     int edge;  // of the image chosen; 0: wayland-cursor's own arrow
   };
-  for (const Case c : {Case{"qv-test", 1, 24}, Case{"qv-test", 2, 48}, Case{"qv-default", 1, 32},
-                       Case{"qv-default", 2, 56}, Case{"qv-broken", 2, 0}}) {
+  for (const Case c :
+       {Case{"qv-test", 1, 24}, Case{"qv-test", 2, 48}, Case{"qv-default", 1, 32},
+        Case{"qv-default", 2, 56}, Case{"qv-broken", 2, 0}, Case{"qv-fifo", 2, 48}}) {
     SCOPED_TRACE(std::string(c.theme) + " at " + std::to_string(c.scale));
     ScopedEnv theme("XCURSOR_THEME", c.theme);
     FakeCompositor::Globals globals;
@@ -803,9 +810,8 @@ TEST(WaylandFaults, AProgramEndsWithItsLineItsExitProceduresAndExitCode1) {
     bool shown = false;
     for (int i = 0; i < 1000 && !shown; ++i) {
       const auto t = compositor.toplevels();
-      shown = t.size() == windows && std::all_of(t.begin(), t.end(), [](const auto& w) {
-                return w.buffers > 0;
-              });
+      shown = t.size() == windows &&
+              std::all_of(t.begin(), t.end(), [](const auto& w) { return w.buffers > 0; });
       if (!shown) std::this_thread::sleep_for(10ms);
     }
     if (shown) c.fault(compositor);
