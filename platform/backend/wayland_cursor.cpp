@@ -31,7 +31,7 @@ bool readWord(std::istream& in, uint32_t& v) {
 }
 
 // The first image of the nominal size nearest to `size` in an Xcursor file.
-std::optional<CursorImage> readCursorFile(const std::string& path, int size) {
+std::optional<CursorImage> readCursorFile(const std::filesystem::path& path, int size) {
   // Only a file: opening a FIFO by that name would wait for a writer.
   std::error_code error;
   if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
@@ -80,7 +80,7 @@ std::optional<CursorImage> readCursorFile(const std::string& path, int size) {
 std::vector<std::string> inheritedThemes(const std::vector<std::string>& folders,
                                          const std::string& theme) {
   for (const std::string& folder : folders) {
-    std::ifstream in(folder + "/" + theme + "/index.theme");
+    std::ifstream in(std::filesystem::path(folder) / theme / "index.theme");
     std::string line;
     while (in && std::getline(in, line)) {
       if (line.rfind("Inherits", 0) != 0) continue;
@@ -106,7 +106,10 @@ std::vector<std::string> iconFolders() {
     path = p;
   } else {
     const char* home = std::getenv("HOME");
-    if (home && *home) path += std::string(home) + "/.local/share/icons:" + home + "/.icons:";
+    if (home && *home) {
+      path.append(home).append("/.local/share/icons:");
+      path.append(home).append("/.icons:");
+    }
     path += "/usr/share/icons:/usr/share/pixmaps";
   }
   std::vector<std::string> folders;
@@ -128,7 +131,8 @@ std::optional<CursorImage> loadThemeCursor(const char* theme, const std::vector<
     if (!seen.insert(themes[i]).second) continue;
     for (const std::string& folder : folders)
       for (const std::string& name : names)
-        if (auto image = readCursorFile(folder + "/" + themes[i] + "/cursors/" + name, size))
+        if (auto image =
+                readCursorFile(std::filesystem::path(folder) / themes[i] / "cursors" / name, size))
           return image;
     for (const std::string& inherited : inheritedThemes(folders, themes[i]))
       themes.push_back(inherited);
