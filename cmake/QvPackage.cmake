@@ -50,8 +50,12 @@ set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_NAME ${QV_PACKAGE_NAME})
 set(CPACK_DEBIAN_PROGRAM_PACKAGE_SECTION x11)
-# The fonts that "Arial" and "Times New Roman" stand for; found by name, not linked.
-set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "fonts-liberation2")
+# SDL is loaded only when the program takes X11 (the Wayland backend needs none of it), so
+# no binary names it for dpkg-shlibdeps.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_DEPENDS "libsdl2-2.0-0")
+# The fonts that "Arial" and "Times New Roman" stand for, found by name, not linked; and
+# libdecor's plugin, which draws the title bar where the Wayland compositor draws none.
+set(CPACK_DEBIAN_PROGRAM_PACKAGE_RECOMMENDS "fonts-liberation2, libdecor-0-plugin-1-cairo")
 set(CPACK_COMPONENT_PROGRAM_DESCRIPTION
     "gallery of self-painting controls with drop shadows
 A window of self-painting controls: captions drawn along any angle with a
@@ -68,7 +72,8 @@ set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_NAME ${QV_DEV_PACKAGE_NAME})
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_SECTION libdevel)
 set(CPACK_DEBIAN_DEVELOPMENT_PACKAGE_DEPENDS
     "libcairo2-dev, libpango1.0-dev, libgdk-pixbuf-2.0-dev, libsdl2-dev, libx11-dev, \
-libwayland-dev, libatk1.0-dev, libatk-bridge2.0-dev, pkg-config")
+libwayland-dev, libxkbcommon-dev, libdecor-0-dev, libatk1.0-dev, libatk-bridge2.0-dev, \
+pkg-config")
 set(CPACK_COMPONENT_DEVELOPMENT_DESCRIPTION
     "self-painting shadow controls and their platform layer (development)
 The four controls of the shadow-control gallery (ShadowText, ActiveText,

@@ -2,6 +2,7 @@
 // scripted headless runs, and hands over to the program's entry point.
 //
 //   gallery                   a real window, or the built-in tour when there is no display
+//   gallery --backend NAME    wayland, x11 or headless, instead of what the environment offers
 //   gallery --headless        the headless backend (no display needed)
 //   gallery --shot FILE.png   the window once the event queue is idle, then close (headless)
 //   gallery --script FILE     replay a script on the headless backend
@@ -35,17 +36,21 @@
 namespace {
 
 constexpr const char* kUsage =
-    "usage: gallery [--headless] [--shot FILE.png] [--script FILE] [--scale 1..4]\n"
-    "               [--user-folder] (test hook: --inject-fault ROUTINE[/OPERATION])\n";
+    "usage: gallery [--backend wayland|x11|headless] [--headless] [--shot FILE.png]\n"
+    "               [--script FILE] [--scale 1..4] [--user-folder]\n"
+    "       (test hook: --inject-fault ROUTINE[/OPERATION])\n";
 
 constexpr const char* kHelp =
     "Without options the gallery opens its window (or, with no display, runs a built-in\n"
-    "tour headless and writes its screenshots to ./gallery-tour).\n"
+    "tour headless and writes its screenshots to ./gallery-tour). The window goes to the\n"
+    "Wayland compositor that WAYLAND_DISPLAY or WAYLAND_SOCKET names when it has a seat, also\n"
+    "when DISPLAY is set; otherwise to the X display DISPLAY names.\n"
+    "  --backend NAME    wayland, x11 or headless; one not there ends the program (exit 1)\n"
     "  --headless        use the headless backend: no window, no display needed\n"
     "  --shot FILE.png   write the window as it looks once the event queue is idle, then close\n"
     "  --script FILE     replay a script of pointer and box commands headless\n"
     "  --scale S         draw at S screen pixels per window pixel, any from 1 to 4 such as\n"
-    "                    1.25 or 1.5 (default: the desktop's, Xft.dpi / 96 on X11)\n"
+    "                    1.25 or 1.5 (default: the desktop's, Xft.dpi / 96 or the compositor's)\n"
     "  --user-folder     work in a folder of the user's own, made with a copy of the sample\n"
     "                    picture (~/.local/share/" QV_DATA_NAME
     "): as the desktop menu starts it\n"
@@ -58,6 +63,7 @@ constexpr const char* kHelp =
     "returns to the desktop's scale.\n";
 
 struct Options {
+  std::optional<qv::BackendChoice> backend;
   bool headless = false;
   bool userFolder = false;
   std::string shot;
@@ -95,11 +101,19 @@ bool parseOptions(int argc, char** argv, Options& o) {
   bool scaleGiven = false;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    const bool takesValue =
-        a == "--shot" || a == "--script" || a == "--inject-fault" || a == "--scale";
+    const bool takesValue = a == "--shot" || a == "--script" || a == "--inject-fault" ||
+                            a == "--scale" || a == "--backend";
     if (takesValue && i + 1 >= argc) return refuse(a + " needs a value");
     if (a == "--headless") {
       o.headless = true;
+    } else if (a == "--backend") {
+      const std::string v = argv[++i];
+      if (o.backend) return refuse("--backend is given twice");
+      qv::BackendChoice choice{};
+      if (!qv::parseBackendChoice(v, choice))
+        return refuse("the backend must be wayland, x11 or headless, not \"" + qv::shownText(v) +
+                      "\"");
+      o.backend = choice;
     } else if (a == "--user-folder") {
       if (o.userFolder) return refuse("--user-folder is given twice");
       o.userFolder = true;
@@ -131,6 +145,14 @@ bool parseOptions(int argc, char** argv, Options& o) {
   }
   if (!o.shot.empty() && !o.script.empty())
     return refuse("--shot and --script cannot go together: put a shot command in the script");
+  // --backend headless is --headless.
+  if (o.backend == qv::BackendChoice::Headless) o.headless = true;
+  const bool windowed = o.backend && *o.backend != qv::BackendChoice::Headless;
+  if (windowed && o.headless)
+    return refuse("--headless and a window system's --backend contradict");
+  if (windowed && (!o.shot.empty() || !o.script.empty()))
+    return refuse(
+        "--shot and --script run headless: they cannot go with a window system's --backend");
   return true;
 }
 
@@ -204,7 +226,9 @@ int run(int argc, char** argv) {
   // The window layer's state for the whole run: its windows and its backend end with it.
   qv::GuiContext gui;
   std::string why;
-  const std::optional<bool> chosen = qv::chooseBackend(opt.headless || scripted, &why, opt.scale);
+  qv::BackendChoice choice = opt.backend.value_or(qv::BackendChoice::Any);
+  if (opt.headless || scripted) choice = qv::BackendChoice::Headless;
+  const std::optional<bool> chosen = qv::chooseBackend(choice, &why, opt.scale);
   if (!chosen) {
     std::fprintf(stderr, "gallery: %s\n", why.c_str());
     return 1;

@@ -14,8 +14,8 @@
 
 namespace qv {
 
-std::optional<bool> chooseBackend(bool forceHeadless, std::string* why, double scale) {
-  auto b = makeDefaultBackend(forceHeadless, why, scale);
+std::optional<bool> chooseBackend(BackendChoice choice, std::string* why, double scale) {
+  auto b = makeBackend(choice, why, scale);
   if (!b) return std::nullopt;
   const bool headless = b->headless();
   setBackend(std::move(b));

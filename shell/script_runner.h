@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/backend/select.h"
 #include "shell/script.h"
 
 namespace qv {
@@ -19,11 +20,12 @@ class QvpDialog;
 struct BoxRecord;
 class HeadlessBackend;
 
-// Installs the application's backend: headless when forced or when there is no display
-// (`why` then says why), else SDL. `scale` (from 1 to 4) sets the screen pixels for each
-// logical pixel, 0 leaves it to the desktop. Returns true for headless, nothing when no backend
-// can be had (a Wayland compositor that cannot be used and no X display; `why` says why).
-std::optional<bool> chooseBackend(bool forceHeadless, std::string* why, double scale = 0);
+// Installs the application's backend as makeBackend (platform/backend/select.h) chooses it;
+// `why` says which and why. `scale` (from 1 to 4) sets the screen pixels for each logical
+// pixel, 0 leaves it to the desktop. Returns true for headless, nothing when no backend can
+// be had (the one asked for is not there, or a Wayland compositor that cannot be used and
+// no X display; `why` says why).
+std::optional<bool> chooseBackend(BackendChoice choice, std::string* why, double scale = 0);
 
 class ScriptRunner {
  public:

@@ -27,17 +27,6 @@ double x11Scale() {
   return scale;
 }
 
-// SDL gives a window that asks for high density pixels the scale of the output it is on
-// (of the densest output, before it is shown): its size in pixels against its size.
-double waylandScale() {
-  SDL_Window* probe = SDL_CreateWindow("", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 100,
-                                       100, SDL_WINDOW_HIDDEN | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!probe) return 1;
-  const int scale = pixelsPerPoint(probe) >= 2 ? 2 : 1;
-  SDL_DestroyWindow(probe);
-  return scale;
-}
-
 }  // namespace
 
 double scaleFromXResources(const std::string& resources) {
@@ -63,18 +52,7 @@ double scaleFromXResources(const std::string& resources) {
 
 double desktopScale() {
   const char* driver = SDL_GetCurrentVideoDriver();
-  if (!driver) return 1;
-  if (std::strcmp(driver, "x11") == 0) return x11Scale();
-  if (std::strcmp(driver, "wayland") == 0) return waylandScale();
-  return 1;
-}
-
-int pixelsPerPoint(SDL_Window* window) {
-  int w = 0, h = 0, pw = 0, ph = 0;
-  SDL_GetWindowSize(window, &w, &h);
-  SDL_GetWindowSizeInPixels(window, &pw, &ph);
-  // A fractional output scale (1.5) counts as 2: the next whole number of pixels.
-  return w > 0 && pw > w ? (pw + w - 1) / w : 1;
+  return driver && std::strcmp(driver, "x11") == 0 ? x11Scale() : 1;
 }
 
 }  // namespace qv

@@ -7,11 +7,12 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <utility>
 
 #include "platform/backend/scale.h"
-#include "platform/backend/wayland.h"
+#include "platform/backend/sdl_library.h"
 #include "platform/backend/x11.h"
 #include "platform/draw/snap.h"
 #include "platform/gui/app.h"
@@ -23,6 +24,7 @@
 namespace qv {
 
 SdlBackend::SdlBackend(double scale) {
+  if (!loadSdlLibrary(&error_)) return;
   // SDL connects to the session bus; without one, libdbus would start a bus daemon that
   // outlives the program.
   preventSessionBusAutolaunch();
@@ -34,6 +36,11 @@ SdlBackend::SdlBackend(double scale) {
   SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
   // The first click on a window that is not focused still counts.
   SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
+  // X11, also where SDL would take Wayland (asked for by SDL_VIDEODRIVER, or no X display):
+  // Wayland has a backend of its own. (Tests name SDL's offscreen "dummy" driver.)
+  const char* asked = std::getenv("SDL_VIDEODRIVER");
+  if (!asked || !*asked || std::strstr(asked, "wayland"))
+    SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
   if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
     error_ = SDL_GetError();
     return;
@@ -43,7 +50,6 @@ SdlBackend::SdlBackend(double scale) {
   SDL_StopTextInput();
   const char* driver = SDL_GetCurrentVideoDriver();
   x11_ = driver && std::string(driver) == "x11";
-  wayland_ = driver && std::string(driver) == "wayland";
   if (x11_) {
     // X protocol errors are reported and the program goes on; SDL's own handler would
     // end the process. Expose events carry the rectangles the server lost.
@@ -54,17 +60,16 @@ SdlBackend::SdlBackend(double scale) {
   scale_ = normalScale(scaleFixed_ ? scale : desktopScale());
 }
 
-double SdlBackend::pointsScale(Window& top) const { return scaleOf(top) / pixelsPerPoint_; }
+double SdlBackend::pointsScale(Window& top) const { return scaleOf(top); }
 
 double SdlBackend::screenScale() const {
-  return (windows_.empty() ? scale_ : scaleOf(*windows_.front().top)) / pixelsPerPoint_;
+  return windows_.empty() ? scale_ : scaleOf(*windows_.front().top);
 }
 
 SdlBackend::~SdlBackend() {
   const bool live = this->live();
   for (auto& n : windows_) {
     if (n.shown) cairo_surface_destroy(n.shown);
-    n.presenter.reset();
     if (live) destroyNative(n);
   }
   windows_.clear();
@@ -74,9 +79,7 @@ SdlBackend::~SdlBackend() {
   if (ok_ && live) SDL_Quit();
 }
 
-bool SdlBackend::live() const {
-  return ok_ && !(x11_ && x11::connectionLost()) && !(wayland_ && waylandLost_);
-}
+bool SdlBackend::live() const { return ok_ && !(x11_ && x11::connectionLost()); }
 
 // Only windows that still exist: one another client destroyed is never touched again.
 SdlBackend::Native* SdlBackend::find(const Window& top) {
@@ -133,36 +136,18 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   }
   SDL_ClearError();
   SDL_Window* w = SDL_CreateWindow(title.c_str(), r.x, r.y, std::max(1, r.w), std::max(1, r.h),
-                                   SDL_WINDOW_HIDDEN | (scale_ > 1 ? SDL_WINDOW_ALLOW_HIGHDPI : 0));
+                                   SDL_WINDOW_HIDDEN);
   if (!w) {
     const char* why = SDL_GetError();
     openError_ = why && *why ? why : "SDL_CreateWindow failed without saying why";
     return false;
-  }
-  if (const int points = pixelsPerPoint(w); points > 1 && pixelsPerPoint_ == 1) {
-    // SDL counts this window in points of several pixels: ask again for the size in points.
-    pixelsPerPoint_ = std::max(1, std::min(points, static_cast<int>(scaleOf(top))));
-    SDL_SetWindowSize(w, std::max(1, deviceEdge(logical.w, pointsScale(top))),
-                      std::max(1, deviceEdge(logical.h, pointsScale(top))));
-  }
-  std::unique_ptr<wayland::Presenter> presenter;
-  if (wayland_) {
-    // SDL has no window surface here: a window without buffers of its own shows nothing.
-    presenter = std::make_unique<wayland::Presenter>(w);
-    if (!presenter->ok()) {
-      openError_ = "the window gets no surface to draw on: " + presenter->error();
-      presenter.reset();
-      SDL_DestroyWindow(w);
-      return false;
-    }
   }
   x11::attach(w);
   x11::noteWindow(w, "the window \"" + title + "\"");
   if (!watchingDesktop_) watchingDesktop_ = x11::watchDesktopSettings(w);
   // A window that cannot be drawn on (no surface for the screen's pixel format, as on an
   // 8-bit display) is a window that cannot be opened.
-  // (On Wayland the presenter's buffers take the surface's place.)
-  if (!wayland_ && !SDL_GetWindowSurface(w)) {
+  if (!SDL_GetWindowSurface(w)) {
     const char* why = SDL_GetError();
     openError_ = std::string("the window has no drawing surface: ") +
                  (why && *why ? why : "SDL gave none without saying why");
@@ -186,8 +171,7 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   n.top = &top;
   n.window = w;
   n.byLowerLeft = byLowerLeft;
-  n.presenter = std::move(presenter);
-  windows_.push_back(std::move(n));
+  windows_.push_back(n);
   return true;
 }
 
@@ -198,9 +182,6 @@ void SdlBackend::closeWindow(Window& top) {
                          [&](const Native& n) { return n.top == &top; });
   if (it == windows_.end()) return;
   if (it->shown) cairo_surface_destroy(it->shown);
-  it->presenter.reset();
-  for (auto& other : windows_)
-    if (other.owner == it->window) other.owner = nullptr;
   if (live()) destroyNative(*it);
   windows_.erase(it);
 }
@@ -218,13 +199,6 @@ void SdlBackend::showWindow(Window& top, bool show) {
   } else {
     SDL_HideWindow(n->window);
   }
-  if (!n->presenter) return;
-  n->visible = show;
-  if (!show) return;
-  // SDL makes the window's xdg surface when showing it and only then takes a parent for
-  // it; the window appears with its first buffer, now.
-  if (n->owner) SDL_SetWindowModalFor(n->window, n->owner);
-  blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
 }
 
 void SdlBackend::raiseWindow(Window& top) {
@@ -246,7 +220,6 @@ void SdlBackend::setModalFor(Window& box, Window& owner) {
   Native* b = find(box);
   Native* o = find(owner);
   if (!b || !o) return;
-  b->owner = o->window;
   SDL_SetWindowModalFor(b->window, o->window);
   x11::makeModalDialog(b->window, o->window);
 }
@@ -257,8 +230,7 @@ void SdlBackend::resizeWindow(Window& top, Size size) {
   const int wanted = deviceEdge(size.w, pointsScale(top));
   const int wantedH = deviceEdge(size.h, pointsScale(top));
   SDL_Rect area{};
-  if (wayland_ ||
-      SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(n->window)), &area) != 0 ||
+  if (SDL_GetDisplayUsableBounds(std::max(0, SDL_GetWindowDisplayIndex(n->window)), &area) != 0 ||
       area.w <= 0 || area.h <= 0) {
     SDL_SetWindowSize(n->window, std::max(1, wanted), std::max(1, wantedH));
     return;
@@ -288,18 +260,6 @@ void SdlBackend::resizeWindow(Window& top, Size size) {
 
 void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
   if (!n.shown) return;
-  if (n.presenter) {
-    if (!n.visible) return;  // shown whole when the window is
-    if (!n.presenter->present(n.shown, rects)) {
-      if (!n.presentFailed)
-        std::fprintf(stderr, "The window cannot be shown: %s\n", n.presenter->error().c_str());
-      n.presentFailed = true;
-      return;
-    }
-    n.presentFailed = false;
-    recordUpdate(rects);
-    return;
-  }
   SDL_Surface* dst = SDL_GetWindowSurface(n.window);
   if (!dst) {
     // Never silently: said once for the window (its surface was there when it opened).
@@ -418,9 +378,7 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
   using K = InputEvent::Kind;
   // SDL's window coordinates to logical pixels: the logical pixel whose device pixels hold
   // the position (snap.h).
-  auto logicalOf = [this](const Native* n, int v) {
-    return logicalPixelAt(v * pixelsPerPoint_, scaleOf(*n->top));
-  };
+  auto logicalOf = [](const Native* n, int v) { return logicalPixelAt(v, scaleOf(*n->top)); };
   InputEvent in;
   switch (e.type) {
     case SDL_MOUSEMOTION: {
@@ -492,10 +450,6 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
     case SDL_WINDOWEVENT: {
       Native* n = findById(e.window.windowID);
       if (!n) return false;
-      // On Wayland a change of the window's state (activation comes with the focus
-      // events) arrives with a configure, after which libdecor's new decorations wait for
-      // the window's next commit: settle() gives it once the events now pumped are done.
-      if (n->presenter) n->settle = true;
       switch (e.window.event) {
         case SDL_WINDOWEVENT_CLOSE:
           // Some window managers (openbox) keep their close command whatever the hints
@@ -510,9 +464,7 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
           in.y = logicalOf(n, in.y);
           break;
         case SDL_WINDOWEVENT_MOVED: {
-          // A Wayland client never learns where its window is: positions stay the program's.
-          if (wayland_) return false;
-          // Screen coordinates are SDL's points; logical pixels as the work area's.
+          // Screen pixels; logical pixels as the work area's.
           const double screen = screenScale();
           in = InputEvent{K::Moved,
                           n->top,
@@ -537,19 +489,15 @@ bool SdlBackend::translate(const SDL_Event& e, const std::function<void(const In
         case SDL_WINDOWEVENT_EXPOSED:
           // On X11 the Expose events themselves say what was lost (above). Elsewhere SDL
           // says only that something was: all of it goes again.
-          if (!x11_ && !n->presenter) blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
+          if (!x11_) blit(*n, {DeviceRect{0, 0, 1 << 16, 1 << 16}});
           return false;
         default:
           return false;
       }
       break;
     }
-    case SDL_QUIT:
-      // Closing is handled per window above. On Wayland SDL says this once when its
-      // connection fails: the compositor is gone, as a lost X display.
-      if (wayland_) noticeWaylandLoss();
-      return false;
     default:
+      // SDL_QUIT among them: closing is handled per window above.
       return false;
   }
   sink(in);
@@ -569,17 +517,6 @@ void SdlBackend::desktopSettingsChanged(const std::string& resources,
   }
 }
 
-void SdlBackend::noticeWaylandLoss() {
-  if (waylandLost_ || windows_.empty()) return;
-  std::string why;
-  if (!wayland::connectionLost(windows_.front().window, &why)) return;
-  waylandLost_ = true;
-  std::fprintf(stderr, "Lost the connection to the Wayland compositor %s (%s); the program ends\n",
-               wayland::displayName().c_str(), why.c_str());
-  std::fflush(stderr);
-  requestEnd(EndRequest::DisplayLost);
-}
-
 void SdlBackend::leavePoint(const Native& n, int& x, int& y) const {
   int w = 0, h = 0;
   SDL_GetWindowSize(n.window, &w, &h);
@@ -596,7 +533,7 @@ void SdlBackend::leavePoint(const Native& n, int& x, int& y) const {
 }
 
 namespace {
-constexpr Uint32 kWaitSlice = 100;  // ms
+constexpr int kWaitSlice = 100;  // ms
 }  // namespace
 
 bool SdlBackend::waitEvent(SDL_Event& e) {
@@ -613,15 +550,9 @@ bool SdlBackend::waitEvent(SDL_Event& e) {
     pollfd wake{loopWakeFd(), POLLIN, 0};
     if (wake.fd >= 0 && ::poll(&wake, 1, 0) > 0) return false;
     if (xfd < 0) {
-      // Elsewhere, in slices short enough for an end request to be seen in time.
-      const Uint32 start = SDL_GetTicks();
+      // Without X11 (SDL's offscreen driver), in slices short enough for an end request to
+      // be seen in time.
       if (SDL_WaitEventTimeout(&e, kWaitSlice)) return true;
-      // On Wayland a slice that ended early had news from the compositor that SDL kept to
-      // itself: a configure, or libdecor's drawing (a decoration's hover, the output's
-      // scale), which shows at the window's next commit.
-      if (wayland_ && SDL_GetTicks() - start < kWaitSlice)
-        for (auto& n : windows_) n.settle = n.presenter != nullptr;
-      settle();
       continue;
     }
     // Nothing Xlib has read may wait in its queue while this sleeps on the socket.
@@ -640,24 +571,13 @@ bool SdlBackend::pumpInput(bool block, const std::function<void(const InputEvent
   SDL_Event e;
   bool any = false;
   while (SDL_PollEvent(&e)) any = translate(e, sink) || any;
-  settle();
   if (!block || any) return true;
   if (windows_.empty()) return false;
   while (!any && waitEvent(e)) {
     any = translate(e, sink);
     while (SDL_PollEvent(&e)) any = translate(e, sink) || any;
-    settle();
   }
   return live();
-}
-
-void SdlBackend::settle() {
-  if (!live()) return;
-  for (auto& n : windows_) {
-    if (!n.settle) continue;
-    n.settle = false;
-    if (n.presenter && n.visible) n.presenter->commit();
-  }
 }
 
 // SDL captures the mouse only for the window that has the keyboard focus (and would
@@ -671,13 +591,11 @@ bool SdlBackend::captureMouse(Window& top, bool capture) {
   return SDL_CaptureMouse(SDL_TRUE) == 0;
 }
 
-// SDL follows the client area's place on the screen (in its points; pixels on X11).
+// SDL follows the client area's place on the screen (in screen pixels).
 bool SdlBackend::screenOrigin(Window& top, int& x, int& y) {
   Native* n = find(top);
   if (!n || !live()) return false;
   SDL_GetWindowPosition(n->window, &x, &y);
-  x *= pixelsPerPoint_;
-  y *= pixelsPerPoint_;
   return true;
 }
 

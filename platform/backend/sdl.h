@@ -1,21 +1,17 @@
-// The SDL backend: a real SDL window per top-level window. The back buffer is shown
-// through the window surface (framebuffer acceleration off, so no GL stack is loaded),
-// and only the changed rectangles are updated.
+// The SDL backend, for X11: a real SDL window per top-level window. The back buffer is
+// shown through the window surface (framebuffer acceleration off, so no GL stack is
+// loaded), and only the changed rectangles are updated.
 //
-// On X11 it waits on the X connection and the program's end request together (so that a
+// It waits on the X connection and the program's end request together (so that a
 // termination signal wakes it), asks the window manager to place frames by their
 // lower-left corner and to keep boxes in front of their owners, re-sends only the
 // rectangles the X server reports lost, and reports X errors instead of ending the process.
-//
-// On Wayland SDL has no window surface without GL: the pixels go through shared-memory
-// buffers of our own (platform/backend/wayland.h). Decorations come from libdecor's
-// plugin where the compositor draws none; a box is the xdg child of its owner. The
-// compositor places every window: a position the program gives stays the program's own
-// (it is what the program reads back), and no window is placed on the screen by it.
+// Wayland has a backend of its own (wayland.h): SDL is started on X11, or on its offscreen
+// driver when SDL_VIDEODRIVER names that (tests). The SDL library is loaded when the
+// backend starts (sdl_library.h).
 #pragma once
 
 #include <functional>
-#include <memory>
 #include <set>
 #include <string>
 #include <vector>
@@ -27,13 +23,10 @@ union SDL_Event;
 
 namespace qv {
 
-namespace wayland {
-class Presenter;
-}
-
 class SdlBackend : public Backend {
  public:
-  // Starts SDL's video subsystem; ok() is false (and error() says why) when it cannot.
+  // Starts SDL's video subsystem on X11; ok() is false (and error() says why) when it
+  // cannot.
   // `scale` (from 1 to 4) is the screen pixels for each logical pixel; 0 takes the
   // desktop's, and follows it when it changes (on X11: Xft.dpi).
   explicit SdlBackend(double scale = 0);
@@ -81,13 +74,6 @@ class SdlBackend : public Backend {
     bool gone = false;                 // destroyed by another client: never touched again
     bool unshown = false;              // presenting failed and was reported
     bool byLowerLeft = true;           // the frame is placed by its lower-left corner (x11.h)
-    // Wayland: the window's own buffers, whether it is shown (nothing may be attached to a
-    // hidden one), and the owner a box is the child of.
-    std::unique_ptr<wayland::Presenter> presenter;
-    bool visible = false;
-    SDL_Window* owner = nullptr;
-    bool presentFailed = false;  // said once until presenting works again
-    bool settle = false;         // a commit is owed after the events now pumped
   };
   // Destroys the SDL window of `n`, also one another client destroyed already.
   void destroyNative(Native& n);
@@ -97,21 +83,15 @@ class SdlBackend : public Backend {
   Native* findById(unsigned id);
   void blit(Native& n, const std::vector<DeviceRect>& rects);
   void recordUpdate(const std::vector<DeviceRect>& rects);
-  // After SDL said its Wayland connection failed: one line, and the program is asked to
-  // end as after a lost display.
-  void noticeWaylandLoss();
-  // Commits the Wayland windows whose state changed in the events just pumped, so that
-  // what libdecor drew for that state appears.
-  void settle();
   // Turns one SDL event into input for `sink`; true when it gave any.
   bool translate(const SDL_Event& e, const std::function<void(const InputEvent&)>& sink);
   // Waits for SDL's next event; false when an end of the program was asked for first.
   bool waitEvent(SDL_Event& e);
   // Where the pointer went when it left `n`, in its client pixels: outside the client area.
   void leavePoint(const Native& n, int& x, int& y) const;
-  // SDL's window coordinates for each logical pixel of `top` (its scale, over the points
-  // SDL counts in), and of the screen: the scale of the windows open (they share one: the
-  // desktop's or the user's zoom), else the desktop's.
+  // SDL's window coordinates (X11's pixels) for each logical pixel of `top` (its scale),
+  // and of the screen: the scale of the windows open (they share one: the desktop's or the
+  // user's zoom), else the desktop's.
   double pointsScale(Window& top) const;
   double screenScale() const;
   // The desktop's settings changed (X11: RESOURCE_MANAGER): a new Xft.dpi is told to every
@@ -120,17 +100,12 @@ class SdlBackend : public Backend {
                               const std::function<void(const InputEvent&)>& sink);
 
   bool ok_ = false;
-  bool x11_ = false;
-  bool wayland_ = false;
-  bool waylandLost_ = false;
+  bool x11_ = false;  // false only on SDL's offscreen driver (tests)
   std::string error_;
   std::string openError_;
   double scale_ = 1;
   bool scaleFixed_ = false;  // given on the command line: the desktop's changes pass by
   bool watchingDesktop_ = false;
-  // SDL's window coordinates against the window's pixels: 1, or the output's scale where
-  // SDL counts in points (Wayland, for windows that ask for all their pixels).
-  int pixelsPerPoint_ = 1;
   std::vector<Native> windows_;
   // Keys down as far as this backend knows: a press of one of them is a repeat.
   std::set<int> held_;

@@ -1,7 +1,5 @@
 #include "platform/backend/select.h"
 
-#include <SDL.h>
-
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -14,59 +12,77 @@ namespace qv {
 
 namespace {
 
-// Whether SDL's choice of video driver falls on Wayland: named (the environment's
-// SDL_VIDEODRIVER is read as a hint), or, unnamed, when there is no X display (SDL tries
-// X11 first).
-bool sdlWouldTakeWayland(const char* x11) {
-  const char* named = SDL_GetHint(SDL_HINT_VIDEODRIVER);
-  if (named && *named) return std::string(named).find("wayland") != std::string::npos;
-  return !x11 || !*x11;
+bool named(const char* variable) {
+  const char* value = std::getenv(variable);
+  return value && *value;
 }
 
 }  // namespace
 
-std::unique_ptr<Backend> makeDefaultBackend(bool forceHeadless, std::string* why, double scale) {
-  auto headless = [&](const std::string& reason) -> std::unique_ptr<Backend> {
+bool parseBackendChoice(const std::string& text, BackendChoice& out) {
+  if (text == "wayland")
+    out = BackendChoice::Wayland;
+  else if (text == "x11")
+    out = BackendChoice::X11;
+  else if (text == "headless")
+    out = BackendChoice::Headless;
+  else
+    return false;
+  return true;
+}
+
+std::unique_ptr<Backend> makeBackend(BackendChoice choice, std::string* why, double scale) {
+  auto say = [&](const std::string& reason) {
     if (why) *why = reason;
+  };
+  auto headless = [&](const std::string& reason) -> std::unique_ptr<Backend> {
+    say(reason);
     return std::make_unique<HeadlessBackend>(Size{1280, 1024}, scale >= 1 ? scale : 1);
   };
-  if (forceHeadless) return headless("headless: asked for");
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  if ((!x11 || !*x11) && (!wayland || !*wayland))
-    return headless("headless: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
-  // WAYLAND_SOCKET is a connection handed over once: a probe would take it from SDL.
-  const char* socket = std::getenv("WAYLAND_SOCKET");
-  const bool takeWayland = sdlWouldTakeWayland(x11);
-  if (takeWayland && !(socket && *socket)) {
-    const std::string problem = wayland::probeCompositor();
-    if (!problem.empty()) {
-      if (!x11 || !*x11) {
-        if (why) *why = problem + ", and there is no X display (DISPLAY is not set)";
-        return nullptr;
-      }
-      SDL_SetHintWithPriority(SDL_HINT_VIDEODRIVER, "x11", SDL_HINT_OVERRIDE);
-      std::fprintf(stderr, "%s; the windows go to the X display %s instead\n", problem.c_str(),
-                   x11);
-      std::fflush(stderr);
+  if (choice == BackendChoice::Headless) return headless("headless: asked for");
+  const bool x11 = named("DISPLAY");
+  const std::string display = x11 ? std::getenv("DISPLAY") : "";
+  const bool wayland = named("WAYLAND_DISPLAY") || named("WAYLAND_SOCKET");
+
+  if (choice == BackendChoice::Wayland || (choice == BackendChoice::Any && wayland)) {
+    auto w = std::make_unique<WaylandBackend>(scale);
+    if (w->ok()) {
+      say("wayland: " + wayland::displayName());
+      return w;
     }
+    if (choice == BackendChoice::Wayland) {
+      say(w->error());
+      return nullptr;
+    }
+    if (!x11) {
+      say(w->error() + ", and there is no X display (DISPLAY is not set)");
+      return nullptr;
+    }
+    std::fprintf(stderr, "%s; the windows go to the X display %s instead\n", w->error().c_str(),
+                 display.c_str());
+    std::fflush(stderr);
+  }
+  if (!x11) {
+    if (choice == BackendChoice::X11) {
+      say("there is no X display (DISPLAY is not set)");
+      return nullptr;
+    }
+    return headless("headless: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)");
   }
   auto sdl = std::make_unique<SdlBackend>(scale);
   if (!sdl->ok()) {
-    // With nothing but a Wayland compositor there, a tour would hide that it failed.
-    if (!x11 || !*x11) {
-      if (why)
-        *why =
-            "SDL cannot use the Wayland compositor " + wayland::displayName() + ": " + sdl->error();
+    if (choice == BackendChoice::X11) {
+      say("SDL cannot open the X display " + display + ": " + sdl->error());
       return nullptr;
     }
     return headless("headless: SDL cannot open the display: " + sdl->error());
   }
-  if (why) {
-    const char* driver = SDL_GetCurrentVideoDriver();
-    *why = std::string("sdl: ") + (driver ? driver : "unknown video driver");
-  }
+  say("sdl: x11");
   return sdl;
+}
+
+std::unique_ptr<Backend> makeDefaultBackend(bool forceHeadless, std::string* why, double scale) {
+  return makeBackend(forceHeadless ? BackendChoice::Headless : BackendChoice::Any, why, scale);
 }
 
 }  // namespace qv

@@ -8,15 +8,26 @@
 
 namespace qv {
 
-// A headless backend when there is no display (or `forceHeadless`), else SDL; `why` says
-// which and why in one line. `scale` (from 1 to 4) is the screen pixels for each logical
-// pixel; 0 takes the desktop's for a real window and 1 headless.
+// Which backend a program asks for: whichever the environment offers, or one by name.
+enum class BackendChoice { Any, Wayland, X11, Headless };
+
+// "wayland", "x11" or "headless"; false (and `out` untouched) for anything else.
+bool parseBackendChoice(const std::string& text, BackendChoice& out);
+
+// The backend asked for; `why` says which and why in one line. `scale` (from 1 to 4) is the
+// screen pixels for each logical pixel; 0 takes the desktop's for a real window and 1
+// headless.
 //
-// Where SDL would take Wayland (asked for by SDL_VIDEODRIVER, or no X display), the
-// compositor is looked at first on a connection of our own: SDL crashes on one without a
-// seat. A compositor that cannot be reached or lacks what a window needs gives X11 when
-// DISPLAY is set (one line on standard error says so); otherwise there is no backend: null,
-// and `why` says why in one line.
+// Any: a Wayland compositor whenever WAYLAND_DISPLAY or WAYLAND_SOCKET names one and it
+// offers what a window needs (a seat among it), also when DISPLAY is set; else X11 (SDL)
+// when DISPLAY is set, with one line on standard error when a compositor was named but
+// cannot be used; else headless. A named compositor that cannot be used and no X display:
+// null. An X display SDL cannot open: headless, `why` says why.
+// Wayland, X11: that backend, or null when it is not there (`why` says why).
+std::unique_ptr<Backend> makeBackend(BackendChoice choice, std::string* why = nullptr,
+                                     double scale = 0);
+
+// makeBackend with Headless when `forceHeadless`, else Any.
 std::unique_ptr<Backend> makeDefaultBackend(bool forceHeadless, std::string* why = nullptr,
                                             double scale = 0);
 

@@ -1,87 +1,84 @@
-// What the SDL backend needs from Wayland beyond SDL: a look at the compositor before SDL
-// is let near it, a way to show a window's pixels without a GL stack, and the news that
-// the compositor is gone. libwayland-client's own types stay in wayland.cpp.
+// The Wayland backend: a native Wayland client of our own on libwayland-client, with no SDL
+// and no GL. Top-level windows are xdg toplevels made through libdecor (server-side
+// decorations where the compositor offers them, libdecor's plugin draws them otherwise); a
+// box is the xdg child of its owner. Pixels go to the compositor in shared-memory buffers,
+// damaged by the changed rectangles and paced by frame callbacks; keys go through
+// xkbcommon with the compositor's keymap, and key repeat is a timer of our own.
 //
-// SDL's Wayland driver has no software window surface: with framebuffer acceleration off
-// (no GL) SDL_GetWindowSurface answers NULL there. A window's pixels go instead into
-// shared-memory buffers of our own (wl_shm), attached to the window's wl_surface.
+// The connection's protocol objects and their listeners live in wayland_internal.h; this
+// header is what the program and tests see.
 #pragma once
-
-#include <cairo.h>
 
 #include <memory>
 #include <string>
 #include <vector>
 
-#include "platform/draw/geometry.h"
+#include "platform/gui/backend.h"
 
-struct SDL_Window;
-struct wl_display;
-struct wl_surface;
+namespace qv {
 
-namespace qv::wayland {
+namespace wayland {
+struct Connection;
 
-// What a connection of our own finds at the compositor SDL would connect to (the one
-// WAYLAND_DISPLAY names, else "wayland-0"): empty when it offers what a window of ours
-// needs (a compositor, shared memory, xdg-shell and a seat), otherwise why not, in words
-// ("cannot connect to the Wayland compositor wayland-1: No such file or directory", "the
-// Wayland compositor wayland-1 offers no seat (no keyboard or pointer)").
-// SDL 2.26 crashes while starting on a compositor without a seat: ask this first.
-std::string probeCompositor();
-
-// The compositor's name as a client finds it: WAYLAND_DISPLAY, else "wayland-0".
+// The compositor's name as a client finds it: WAYLAND_DISPLAY, else "wayland-0"; a
+// connection handed over in WAYLAND_SOCKET is named so.
 std::string displayName();
+}  // namespace wayland
 
-// True when the window lives on a Wayland compositor (SDL's wayland video driver).
-bool isWayland(SDL_Window* w);
-
-// True once the connection SDL holds to the compositor has failed (the compositor ended,
-// or ended the connection after a protocol error). `why` then says how, in words.
-bool connectionLost(SDL_Window* anyWindow, std::string* why = nullptr);
-
-// Shows a window's pixels: copies the changed rectangles of a back buffer into a free
-// shared-memory buffer of the window's size in pixels, attaches it to the window's
-// surface and commits. Each window has one, with its own binding of wl_shm on an event
-// queue of our own, so that SDL's dispatching never meets our objects.
-class Presenter {
+class WaylandBackend : public Backend {
  public:
-  // Binds what presenting needs for `window`; ok() is false (error() says why) when the
-  // window has no Wayland surface or the compositor offers no shared memory.
-  explicit Presenter(SDL_Window* window);
-  ~Presenter();
-  Presenter(const Presenter&) = delete;
-  Presenter& operator=(const Presenter&) = delete;
+  // Connects to the compositor (WAYLAND_SOCKET, else WAYLAND_DISPLAY, else "wayland-0") and
+  // binds what a window needs. ok() is false when the compositor cannot be reached or lacks
+  // what a window of ours needs (a compositor, shared memory, xdg-shell, a seat); error()
+  // then says why in words ("the Wayland compositor wayland-1 offers no seat (no keyboard or
+  // pointer)"). `scale` (from 1 to 4) is the buffer pixels for each logical pixel; 0 takes
+  // the compositor's and follows it: its preferred scale for each window (fractional scale,
+  // shown through a viewport), else the integer scale of the outputs the window is on.
+  explicit WaylandBackend(double scale = 0);
+  ~WaylandBackend() override;
+  WaylandBackend(const WaylandBackend&) = delete;
+  WaylandBackend& operator=(const WaylandBackend&) = delete;
 
   bool ok() const { return ok_; }
   const std::string& error() const { return error_; }
 
-  // Shows `rects` (the back buffer's pixels, y down) of `backBuffer`. A new buffer (at the
-  // start, after a change of the window's size in pixels) gets the whole picture. False
-  // (error() says why) when no buffer can be had.
-  bool present(cairo_surface_t* backBuffer, const std::vector<DeviceRect>& rects);
-  // Commits the surface as it is (the buffer stays): state others set on it since, such
-  // as libdecor's decorations, which wait for it, takes effect. Nothing before a first
-  // present.
-  void commit();
-  // Buffers made so far, and those the compositor still holds (for tests and the note).
-  int buffersMade() const { return made_; }
-  int buffersHeld() const;
+  std::string name() const override { return "wayland"; }
+  bool headless() const override { return false; }
+  double scale() const override;
+  bool openWindow(Window& top, const std::string& title, DeviceRect screenRect) override;
+  std::string openError() const override { return openError_; }
+  void closeWindow(Window& top) override;
+  void setTitle(Window& top, const std::string& title) override;
+  void showWindow(Window& top, bool show) override;
+  void raiseWindow(Window& top) override;
+  void setCloseCommand(Window& top, bool offered) override;
+  void setModalFor(Window& box, Window& owner) override;
+  void present(Window& top, cairo_surface_t* backBuffer,
+               const std::vector<DeviceRect>& dirty) override;
+  bool pumpInput(bool block, const std::function<void(const InputEvent&)>& sink) override;
+  bool captureMouse(Window& top, bool capture) override;
+  bool reportsLeave() const override { return true; }
+  Size screenSize() const override;
+  void resizeWindow(Window& top, Size size) override;
+
+  // For tests and the note: the names of the outputs the window is on (wl_output's name,
+  // else "output N"), the compositor's preferred scale for it in 120ths (0: none said), and
+  // the frames it committed with a buffer so far.
+  std::vector<std::string> outputsOf(const Window& top) const;
+  int preferredScaleOf(const Window& top) const;
+  int framesShown(const Window& top) const;
+  // True when a frame for the window would go to the compositor at once: it is shown and
+  // configured, and the compositor has answered the last frame's callback (benchmarks).
+  bool readyToShow(const Window& top) const;
+  // True once the connection failed (the compositor ended, or ended it after a protocol
+  // error); the line that says so was written then.
+  bool lost() const;
 
  private:
-  struct Buffer;
-  struct Shm;
-  // A buffer the compositor does not hold, of `w` x `h` pixels; null when none can be had.
-  Buffer* freeBuffer(int w, int h);
-  bool makeBuffer(int w, int h);
-
+  std::unique_ptr<wayland::Connection> c_;
   bool ok_ = false;
   std::string error_;
-  SDL_Window* window_ = nullptr;
-  wl_display* display_ = nullptr;
-  wl_surface* surface_ = nullptr;
-  std::unique_ptr<Shm> shm_;
-  std::vector<std::unique_ptr<Buffer>> buffers_;
-  int made_ = 0;
+  std::string openError_;
 };
 
-}  // namespace qv::wayland
+}  // namespace qv

@@ -36,15 +36,15 @@ logical() { awk -v d="$1" -v s="$scale" 'BEGIN { printf "%.4f\n", d / s }'; }
 ww=$(dev 800)
 wh=$(dev 600)
 
-# The native Wayland backend is chosen with --backend wayland where the program has it;
-# before that, SDL's Wayland driver. No X display, no session bus: Wayland alone.
-backend_args=()
-"$gallery" --help 2>&1 | grep -q -- "--backend" && backend_args=(--backend wayland)
+# No X display, no session bus: Wayland alone.
 wayland_only() {
-  exec env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS --default-signal=INT SDL_VIDEODRIVER=wayland "$@"
+  exec env -u DISPLAY -u DBUS_SESSION_BUS_ADDRESS --default-signal=INT "$@"
 }
 start_gallery() {
-  wayland_only "$gallery" "${backend_args[@]}" >"$work/out.txt" 2>"$work/err.txt" &
+  # The pointer off where the window opens: earlier clicks leave it over "Color" (whose
+  # hover look would then differ from the headless picture).
+  kwin_tool move 1 1 || fail "kwin_tool could not move the pointer"
+  wayland_only "$gallery" --backend wayland >"$work/out.txt" 2>"$work/err.txt" &
   E2E_APP_PID=$!
 }
 
@@ -56,14 +56,24 @@ shot_pixel() {
 }
 # The gallery's client area in the workspace: the bounding box of its background colour
 # ("r,g,b", red unless given) once it is the window's size (ww x wh); sets aw ah ax ay in
-# device pixels.
+# device pixels. With "cut", a window whose lower part lies below the screen's edge (a
+# compositor keeps a window where it is when it grows) counts with what is on the screen.
 find_area() {
-  local colour=${1:-255,0,0} box=""
+  local colour=${1:-255,0,0} cut=${2:-} box="" bw bh
   for _ in $(seq 1 100); do
     shot "$work/find.png"
     box=$(convert "$work/find.png" -fill black +opaque "rgb($colour)" -format '%@' info: \
       2>/dev/null | sed -E 's/^([0-9]+)x([0-9]+)\+([0-9]+)\+([0-9]+)$/\1 \2 \3 \4/')
     case "$box" in "$ww $wh "*) read -r aw ah ax ay <<<"$box" && return 0 ;; esac
+    if [ -n "$cut" ] && [ -n "$box" ]; then
+      read -r bw bh _ _ <<<"$box"
+      local height
+      height=$(identify -format '%h' "$work/find.png")
+      if [ "$bw" = "$ww" ] && [ "$bh" -lt "$wh" ]; then
+        read -r aw ah ax ay <<<"$box"
+        [ $((ay + ah)) -ge $((height - 1)) ] && return 0
+      fi
+    fi
     sleep 0.1
   done
   fail "no window of ${ww}x$wh with the background $colour (last seen: ${box:-none})"
@@ -114,7 +124,9 @@ same_as_headless() {
   for _ in $(seq 1 30); do
     shot "$work/window.png"
     convert "$work/window.png" -crop "$aw"x"$ah"+"$ax"+"$ay" +repage "$work/area.png"
-    diff=$(compare -metric AE "$work/area.png" "$work/headless-$s.png" null: 2>&1 || true)
+    # Where the window reaches past the screen, the part on it.
+    convert "$work/headless-$s.png" -crop "$aw"x"$ah"+0+0 +repage "$work/expected.png"
+    diff=$(compare -metric AE "$work/area.png" "$work/expected.png" null: 2>&1 || true)
     [ "$diff" = 0 ] && return 0
     sleep 0.2
   done
@@ -182,11 +194,6 @@ open_box
 click_area 250 380
 sleep 0.5
 [ "$(area_pixel 780 10)" = 0,255,0 ] || fail "a click reached the window behind the box"
-if [ ${#backend_args[@]} -eq 0 ]; then
-  echo "SKIP: Enter after a click on the owner (needs the native Wayland backend, which gives"\
-    "the box the focus back)"
-  kwin_tool activate gallery
-fi
 answer_box "after a click on its owner"
 
 kill -TERM "$E2E_APP_PID"
@@ -206,9 +213,14 @@ if awk -v s="$scale" 'BEGIN { exit !(s != int(s)) }'; then
   kwin_tool key ctrl+plus
   ww=$(awk -v n="$next" 'BEGIN { printf "%d\n", 800 * n + 0.5 }')
   wh=$(awk -v n="$next" 'BEGIN { printf "%d\n", 600 * n + 0.5 }')
-  find_area
+  # KWin keeps the window where it was: grown, its lower part may reach past the screen.
+  find_area 255,0,0 cut
+  read -r _ _ fw fh _ <<<"$(kwin_window "A Test In Normal Qv")"
+  awk -v s="$scale" -v fw="$fw" -v fh="$fh" -v ww="$ww" -v wh="$wh" \
+    'BEGIN { exit !(fw * s >= ww - 1 && fw * s <= ww + 1 && fh * s >= wh) }' ||
+    fail "Ctrl+Plus: KWin's frame is ${fw}x$fh, for a client area of ${ww}x$wh"
   same_as_headless "$next" "Ctrl+Plus"
-  echo "scale $scale: Ctrl+Plus grows the window to ${aw}x$ah, drawn at $next"
+  echo "scale $scale: Ctrl+Plus grows the window to ${ww}x$wh ($ah rows on the screen), drawn at $next"
   kwin_tool key ctrl+0
   ww=$(dev 800)
   wh=$(dev 600)
@@ -231,21 +243,18 @@ grep -qx "exit procedures ran" "$work/out.txt" ||
 echo "scale $scale: Tab x3 Space clicks, the close request ends it with its exit procedures"
 
 # ---- DISPLAY set too: the compositor is taken -----------------------------------------------
-if [ ${#backend_args[@]} -eq 0 ]; then
-  echo "SKIP: with DISPLAY set (needs the native Wayland backend: the gallery has no --backend)"
-else
-  env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$xdisplay" "$gallery" >"$work/out.txt" \
-    2>"$work/err.txt" &
-  E2E_APP_PID=$!
-  wait_kwin_window "A Test In Normal Qv" "with DISPLAY set"
-  [ -z "$(DISPLAY=$xdisplay xdotool search --name "^A Test In Normal Qv\$" 2>/dev/null)" ] ||
-    fail "with DISPLAY set, a window went to the X server"
-  find_area
-  same_as_headless "$scale" "with DISPLAY set"
-  kill -TERM "$E2E_APP_PID"
-  ended 0 "SIGTERM with DISPLAY set"
-  echo "scale $scale: with DISPLAY set, the window is on KWin"
-fi
+kwin_tool move 1 1 || fail "kwin_tool could not move the pointer"
+env -u DBUS_SESSION_BUS_ADDRESS DISPLAY="$xdisplay" "$gallery" >"$work/out.txt" \
+  2>"$work/err.txt" &
+E2E_APP_PID=$!
+wait_kwin_window "A Test In Normal Qv" "with DISPLAY set"
+[ -z "$(DISPLAY=$xdisplay xdotool search --name "^A Test In Normal Qv\$" 2>/dev/null)" ] ||
+  fail "with DISPLAY set, a window went to the X server"
+find_area
+same_as_headless "$scale" "with DISPLAY set"
+kill -TERM "$E2E_APP_PID"
+ended 0 "SIGTERM with DISPLAY set"
+echo "scale $scale: with DISPLAY set, the window is on KWin"
 
 # ---- the compositor killed under the program ------------------------------------------------
 wayland_only "$probe" >"$work/out.txt" 2>"$work/err.txt" &

@@ -14,6 +14,10 @@
 //                               waits (up to 20 s) for a window named NAME whose pixel
 //                               (X, Y) has the colour; prints the milliseconds since
 //                               START-NS (CLOCK_REALTIME, as `date +%s%N` gives it)
+//   wm_tool first-area WINDOW START-NS RRGGBB COUNT
+//                               the same for at least COUNT pixels of the colour anywhere
+//                               in WINDOW (a nested compositor's window, where the client's
+//                               window lies wherever the compositor put it)
 //
 // A window named on the command line may be gone by the time the tool reaches it. The
 // tool's own X errors are caught and turned into its exit code, never printed as X errors,
@@ -24,6 +28,7 @@
 
 #include <unistd.h>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -187,7 +192,8 @@ int usage() {
                "usage: wm_tool close WINDOW | frame WINDOW | workarea | above A B |\n"
                "               window NAME X Y W H | panel HEIGHT |\n"
                "               destroy WINDOW |\n"
-               "               first-frame NAME START-NS X Y RRGGBB\n");
+               "               first-frame NAME START-NS X Y RRGGBB\n"
+               "               first-area WINDOW START-NS RRGGBB COUNT\n");
   return 2;
 }
 
@@ -237,6 +243,33 @@ int firstFrame(const char* name, double startNs, int x, int y, unsigned long rgb
   return 1;
 }
 
+int firstArea(Window w, double startNs, unsigned long rgb, long count) {
+  const double limit = nowNs() + 20e9;
+  while (nowNs() < limit) {
+    XWindowAttributes a;
+    xErrors = 0;
+    if (!XGetWindowAttributes(d, w, &a)) return 3;
+    XImage* image = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
+    XSync(d, False);
+    if (image) {
+      long found = 0;
+      for (int y = 0; y < image->height && found < count; ++y) {
+        const auto* row =
+            reinterpret_cast<const uint32_t*>(image->data + y * image->bytes_per_line);
+        if (image->bits_per_pixel != 32) break;
+        for (int x = 0; x < image->width; ++x) found += (row[x] & 0xffffff) == rgb;
+      }
+      XDestroyImage(image);
+      if (found >= count) {
+        std::printf("%.1f\n", (nowNs() - startNs) / 1e6);
+        return 0;
+      }
+    }
+    usleep(200);
+  }
+  return 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -269,6 +302,9 @@ int main(int argc, char** argv) {
   else if (cmd == "first-frame" && argc == 7)
     code = firstFrame(argv[2], std::atof(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]),
                       std::strtoul(argv[6], nullptr, 16));
+  else if (cmd == "first-area" && argc == 6)
+    code = firstArea(parseWindow(argv[2]), std::atof(argv[3]), std::strtoul(argv[4], nullptr, 16),
+                     std::atol(argv[5]));
   else
     code = usage();
   XCloseDisplay(d);

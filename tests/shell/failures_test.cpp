@@ -167,6 +167,16 @@ TEST_F(Failures, WrongOptionsAndHooksAreRefusedOrSaid) {
       {"a scale in another form", {"--scale", "1.5e0"}, 2, "not \"1.5e0\""},
       {"a scale with a sign", {"--scale", "+2"}, 2, "not \"+2\""},
       {"a value missing", {"--headless", "--shot"}, 2, "--shot needs a value"},
+      {"an unknown backend",
+       {"--backend", "sdl"},
+       2,
+       "the backend must be wayland, x11 or headless, not \"sdl\""},
+      {"a backend twice", {"--backend", "x11", "--backend", "x11"}, 2, "--backend is given twice"},
+      {"headless and a window system", {"--headless", "--backend", "x11"}, 2, "contradict"},
+      {"a shot on a window system",
+       {"--backend", "wayland", "--shot", "a.png"},
+       2,
+       "they cannot go with a window system's --backend"},
       {"control characters echoed",
        {"--script", "esc.txt"},
        2,
@@ -190,6 +200,36 @@ TEST_F(Failures, WrongOptionsAndHooksAreRefusedOrSaid) {
     EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
     EXPECT_NE(r.err.find(c.said), std::string::npos) << r.err;
     EXPECT_EQ(r.err.find('\x1b'), std::string::npos) << "a raw escape reached the terminal";
+  }
+}
+
+// A backend asked for by name that is not there is one line and exit code 1; headless by
+// name is --headless (the window with no input to wait for: it ends at once, exit code 0).
+TEST_F(Failures, ABackendAskedForThatIsNotThereIsOneLine) {
+  struct Case {
+    const char* backend;
+    std::map<std::string, std::string> env;
+    int exitCode;
+    std::string said;
+  };
+  const Case cases[] = {
+      {"x11", {{"DISPLAY", ""}}, 1, "gallery: there is no X display (DISPLAY is not set)\n"},
+      {"wayland",
+       {{"WAYLAND_DISPLAY", "qv-nowhere"}, {"WAYLAND_SOCKET", ""}},
+       1,
+       "gallery: cannot connect to the Wayland compositor qv-nowhere: No such file or "
+       "directory\n"},
+      {"headless", {{"DISPLAY", ""}, {"WAYLAND_DISPLAY", ""}}, 0, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.backend);
+    ChildLaunch s;
+    s.args = {"--backend", c.backend};
+    s.env = c.env;
+    s.stdinFile = "/dev/null";
+    const ChildOutcome r = runGallery(dir_, s);
+    EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
+    EXPECT_EQ(r.err, c.said);
   }
 }
 
