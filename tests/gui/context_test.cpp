@@ -27,12 +27,13 @@ std::shared_ptr<QvpDialog> makeDialog() {
 }
 
 TEST(GuiContextTest, ANestedContextStartsAfreshAndLeavesTheOuterOnesStateAsItWas) {
+  // Outlives the context: its windows tell the observer as they go at its end.
+  int told = 0;
   GuiContext outer(std::make_unique<HeadlessBackend>());
   auto dlg = makeDialog();
   auto button =
       New<Focusable>(dlg->DrawingArea(), nullptr, Value::array({10, 10}), Value::array({20, 20}));
   button->Create();
-  int told = 0;
   setAccessObserver([&](Window&, AccessChange) { ++told; });
   setBoxResponder([](const BoxRecord&) { return box::kResultNo; });
   SETAPPFOCUS(dlg);
