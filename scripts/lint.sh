@@ -12,9 +12,11 @@
 #                                         clang-tidy takes the sources among them and the
 #                                         source beside each header
 #
-# clang-tidy runs one process per source, $(nproc) at a time. A source's result is kept in
-# BUILD-DIR/lint-cache under a key made of the source, every header of the tree, .clang-tidy
-# and the compile command, so that a run after a small change checks only what it touches.
+# clang-tidy runs one process per source, $(nproc) at a time. A clean source's result is kept
+# in ~/.cache/quorvex-lint (QV_LINT_CACHE) under a key made of the source, every header of
+# the tree, .clang-tidy, clang-tidy's version and the compile command with the tree's own
+# path taken out, so that a run after a small change checks only what it touches, and a
+# fresh clone on the same machine what differs from the clones before it.
 set -euo pipefail
 top=$(cd "$(dirname "$0")/.." && pwd)
 build=${1:-$top/build}
@@ -75,7 +77,7 @@ if ! python3 scripts/layers.py platform/gui; then
 fi
 
 echo "-- clang-tidy"
-cache="$build/lint-cache"
+cache=${QV_LINT_CACHE:-${XDG_CACHE_HOME:-${HOME:-/tmp}/.cache}/quorvex-lint}
 mkdir -p "$cache"
 # What every result depends on besides its own source and command.
 headers() { git ls-files -z --cached --others --exclude-standard -- '*.h'; }
@@ -105,7 +107,8 @@ for e in entries:
     seen.add(f)
     h = hashlib.sha256(common.encode())
     h.update(open(f, "rb").read())
-    h.update(e.get("command", " ".join(e.get("arguments", []))).encode())
+    command = e.get("command", " ".join(e.get("arguments", [])))
+    h.update(command.replace(top + "/", "@/").encode())
     print(h.hexdigest(), f)
 PY
 tidy_one() {

@@ -160,6 +160,10 @@ changed_sources() {  # the C++ files changed against main (committed or not) and
 use_ccache() {
   if command -v ccache >/dev/null && [ -z "${CMAKE_CXX_COMPILER_LAUNCHER:-}" ]; then
     export CMAKE_CXX_COMPILER_LAUNCHER=ccache
+    # Paths inside the tree hashed as relative ones, and the build folder left out of the
+    # hash, so that a clone elsewhere hits the same objects (their debug information then
+    # names the folder of the build that made them).
+    export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
   fi
 }
 
