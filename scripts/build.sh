@@ -16,12 +16,19 @@ if [ "${1:-}" = --sanitize ]; then
   build=${BUILD_DIR:-$top/build-asan}
   # The compiler is chosen when a folder is first configured: one made with another
   # compiler starts afresh.
-  if [ -f "$build/CMakeCache.txt" ] && ! grep -q "^CMAKE_CXX_COMPILER:.*clang" "$build/CMakeCache.txt"; then
+  # (The Wayland protocol code is C: both compilers are clang, as the fuzzers' flags need.)
+  cache=$build/CMakeCache.txt
+  if [ -f "$cache" ] && ! { grep -q "^CMAKE_CXX_COMPILER:.*clang" "$cache" &&
+    grep -q "^CMAKE_C_COMPILER:.*clang" "$cache"; }; then
     echo "build: $build was configured with another compiler than clang; configuring it afresh"
     rm -rf "$build/CMakeCache.txt" "$build/CMakeFiles"
   fi
-  # -O1: the sanitizers' own advice, and the fuzzers' speed.
-  args=(-DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG="-g -O1"
+  # -O1: the sanitizers' own advice, and the fuzzers' speed. Line tables are all the
+  # sanitizers' reports need for file and line (full debug information took a third of
+  # the build's time).
+  args=(-DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DCMAKE_BUILD_TYPE=Debug
+        -DCMAKE_CXX_FLAGS_DEBUG="-gline-tables-only -O1"
+        -DCMAKE_C_FLAGS_DEBUG="-gline-tables-only -O1"
         -DQV_SANITIZE=ON -DQV_FUZZ=ON -DBUILD_TESTING=ON -DQV_BENCH=OFF)
 else
   build=${BUILD_DIR:-$top/build}

@@ -13,7 +13,10 @@ source "$top/tests/package/lib.sh"
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 
-PACKAGE_BUILD_DIR="$build/package-build" bash "$top/scripts/package.sh" "$work/debs" "$@" \
+# Debian's flags less -g (dpkg-buildflags' own way to take one out): the packages' binaries
+# are stripped, so they are the same, and the build takes a third less time.
+DEB_CXXFLAGS_STRIP=-g PACKAGE_BUILD_DIR="$build/package-build" \
+  bash "$top/scripts/package.sh" "$work/debs" "$@" \
   >"$work/package.log" 2>&1 || { cat "$work/package.log" >&2; fail "scripts/package.sh"; }
 program=$(ls "$work"/debs/quorvex-gallery_*.deb)
 development=$(ls "$work"/debs/libqvcontrols-dev_*.deb)
