@@ -164,6 +164,11 @@ use_ccache() {
     # hash, so that a clone elsewhere hits the same objects (their debug information then
     # names the folder of the build that made them).
     export CCACHE_BASEDIR=${CCACHE_BASEDIR:-$top} CCACHE_NOHASHDIR=${CCACHE_NOHASHDIR:-1}
+    # The test programs compile with precompiled headers, which ccache takes only with these
+    # (the header's content is still hashed); the headers generated during the build are
+    # newer than the build's start.
+    local sloppy=pch_defines,time_macros,include_file_mtime,include_file_ctime
+    export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-$sloppy}
   fi
 }
 

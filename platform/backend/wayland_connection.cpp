@@ -18,6 +18,7 @@
 #include "platform/draw/snap.h"
 #include "platform/gui/app.h"
 #include "platform/runtime/runtime.h"
+#include "platform/runtime/sanitizer.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 
@@ -197,7 +198,11 @@ WaylandBackend::WaylandBackend(double scale) : c_(std::make_unique<Connection>()
       error_ += (i == 0 ? "the Wayland compositor " + c.name + " offers " : ", ") + missing[i];
     return;
   }
-  c.decor = libdecor_new(c.display, &wayland::kDecorInterface);
+  {
+    // libdecor 0.1's cairo plugin keeps the cursor settings it reads over D-Bus for good.
+    [[maybe_unused]] const LibraryLeaksIgnored libdecorKeeps;
+    c.decor = libdecor_new(c.display, &wayland::kDecorInterface);
+  }
   if (!c.decor) {
     error_ = "libdecor cannot start on the Wayland compositor " + c.name;
     return;

@@ -24,6 +24,7 @@
 #include "platform/backend/wayland_internal.h"
 #include "platform/draw/snap.h"
 #include "platform/gui/inspect.h"
+#include "platform/runtime/sanitizer.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 
@@ -295,7 +296,11 @@ void makeSurface(WindowState& w) {
         wp_fractional_scale_manager_v1_get_fractional_scale(c.fractionalScale, w.surface);
     wp_fractional_scale_v1_add_listener(w.fractional, &kFractionalListener, &w);
   }
-  w.frame = libdecor_decorate(c.decor, w.surface, &kFrameInterface, &w);
+  {
+    // libdecor 0.1 never destroys the server-side decoration object it makes for a frame.
+    [[maybe_unused]] const LibraryLeaksIgnored libdecorKeeps;
+    w.frame = libdecor_decorate(c.decor, w.surface, &kFrameInterface, &w);
+  }
   libdecor_frame_set_title(w.frame, w.title.c_str());
   libdecor_frame_set_app_id(w.frame, c.appId.c_str());
   surfaceSize(w, w.surfaceW, w.surfaceH);

@@ -17,10 +17,14 @@
 #include "platform/runtime/sanitizer.h"
 
 #if defined(QV_ADDRESS_SANITIZER)
-// Fontconfig keeps its caches as offsets rather than pointers, so LeakSanitizer cannot
-// see that they are still referenced and reports them at exit. Every program that
-// measures or draws text links this file.
+// LeakSanitizer's suppressions for every program of the project (every program that
+// measures or draws text links this file). Fontconfig keeps its caches as offsets rather
+// than pointers, so LeakSanitizer cannot see that they are still referenced and reports
+// them at exit.
 extern "C" const char* __lsan_default_suppressions() { return "leak:libfontconfig.so\n"; }
+// The suppressions used are not listed at exit: programs whose standard error is the
+// behaviour under test keep it as it is.
+extern "C" const char* __lsan_default_options() { return "print_suppressions=0"; }
 #endif
 
 namespace qv {

@@ -589,7 +589,7 @@ FakeCompositor::FakeCompositor(Globals globals, int outputScale) : impl_(std::ma
 
   wakeFd_ = eventfd(0, EFD_CLOEXEC | EFD_NONBLOCK);
   wl_event_loop* loop = wl_display_get_event_loop(d);
-  wl_event_loop_add_fd(loop, wakeFd_, WL_EVENT_READABLE, onWake, nullptr);
+  wakeSource_ = wl_event_loop_add_fd(loop, wakeFd_, WL_EVENT_READABLE, onWake, nullptr);
   thread_ = std::thread([this, loop] {
     while (!stopping_) {
       wl_event_loop_dispatch(loop, 50);
@@ -624,6 +624,9 @@ void FakeCompositor::stop() {
     thread_.join();
   }
   if (impl_->display) {
+    // The loop frees no source still in it when it goes.
+    if (wakeSource_) wl_event_source_remove(wakeSource_);
+    wakeSource_ = nullptr;
     wl_display_destroy_clients(impl_->display);
     wl_display_destroy(impl_->display);
     impl_->display = nullptr;

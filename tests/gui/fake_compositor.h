@@ -150,6 +150,7 @@ class FakeCompositor {
   std::deque<std::function<void()>> tasks_;
   uint64_t queued_ = 0, completed_ = 0;  // tasks handed over, and run and flushed
   int wakeFd_ = -1;
+  wl_event_source* wakeSource_ = nullptr;
 };
 
 }  // namespace qv::test
