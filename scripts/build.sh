@@ -32,7 +32,11 @@ if [ "${1:-}" = --sanitize ]; then
         -DQV_SANITIZE=ON -DQV_FUZZ=ON -DBUILD_TESTING=ON -DQV_BENCH=OFF)
 else
   build=${BUILD_DIR:-$top/build}
-  args=(-DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DBUILD_TESTING=ON -DQV_BENCH=ON)
+  # Debug information of level 1 (functions and line tables: backtraces and profiles name
+  # file and line) in place of full: a third less compile time. BUILD_TYPE=Debug gives all.
+  args=(-DCMAKE_BUILD_TYPE="${BUILD_TYPE:-RelWithDebInfo}" -DBUILD_TESTING=ON -DQV_BENCH=ON
+        -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
+        -DCMAKE_C_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG")
 fi
 cmake -S "$top" -B "$build" "${args[@]}" "$@" >/dev/null
 targets=()
