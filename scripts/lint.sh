@@ -70,9 +70,14 @@ while IFS= read -r header; do
 done < <(git ls-files --cached --others --exclude-standard -- '*.h')
 
 echo "-- layers"
-# Inside platform/gui no include runs back up the layers listed in its state.h.
+# Inside platform/gui no include runs back up the layers listed in its state.h, and no
+# folder includes one added after it in CMakeLists.txt.
 if ! python3 scripts/layers.py platform/gui; then
   echo "lint: an include runs back up the layers (scripts/layers.py)" >&2
+  status=1
+fi
+if ! python3 scripts/folder_layers.py; then
+  echo "lint: an include runs back up the folders (scripts/folder_layers.py)" >&2
   status=1
 fi
 

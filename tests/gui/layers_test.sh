@@ -31,3 +31,19 @@ for c in "${cases[@]}"; do
   grep -Eq "$expected" "$work/err.txt" || fail "for \"$fault\" it said: $(cat "$work/err.txt")"
 done
 echo "layers: the tree passes, ${#cases[@]} faults caught"
+
+# Between folders: the tree passes, and a lower folder including a higher one fails.
+python3 "$top/scripts/folder_layers.py" "$top" 2>"$work/err.txt" ||
+  fail "the tree's folders include upwards: $(cat "$work/err.txt")"
+rm -rf "$work/tree" && mkdir -p "$work/tree/platform"
+cp "$top/CMakeLists.txt" "$work/tree/"
+cp -r "$top/platform/draw" "$top/platform/gui" "$work/tree/platform/"
+sed -i 's#^\#include "platform/draw/gra.h"$#&\n\#include "platform/gui/window.h"#' \
+  "$work/tree/platform/draw/text.cpp"
+if python3 "$top/scripts/folder_layers.py" "$work/tree" 2>"$work/err.txt"; then
+  fail "not caught: platform/draw including platform/gui"
+fi
+said='^platform/draw/text.cpp:[0-9]+: includes platform/gui/window.h of platform/gui, a folder'
+grep -Eq "$said above platform/draw\$" "$work/err.txt" ||
+  fail "for platform/draw including platform/gui it said: $(cat "$work/err.txt")"
+echo "folder layers: the tree passes, a folder including one above it is caught"
