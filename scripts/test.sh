@@ -169,6 +169,9 @@ use_ccache() {
     # newer than the build's start.
     local sloppy=pch_defines,time_macros,include_file_mtime,include_file_ctime
     export CCACHE_SLOPPINESS=${CCACHE_SLOPPINESS:-$sloppy}
+    # A miss takes the headers from the compiler's own dependency file (-MD) instead of a
+    # run of the preprocessor: a fresh machine compiles everything once, at no extra cost.
+    export CCACHE_DEPEND=${CCACHE_DEPEND:-1}
   fi
 }
 
