@@ -505,14 +505,14 @@ bool findKey(xkb_keymap* keymap, xkb_keysym_t sym, uint32_t* code, bool* shifted
   return false;
 }
 
-KeyStroke parseKey(xkb_keymap* keymap, const std::string& spec) {
+KeyStroke parseKey(xkb_keymap* keymap, const std::string& chord) {
   KeyStroke stroke{};
   size_t start = 0;
   for (;;) {
-    size_t plus = spec.find('+', start);
+    size_t plus = chord.find('+', start);
     // "ctrl+plus" and "+" itself: a '+' at the end is the key, not a separator.
-    if (plus == std::string::npos || plus + 1 == spec.size()) break;
-    std::string mod = g_ascii_strdown(spec.substr(start, plus - start).c_str(), -1);
+    if (plus == std::string::npos || plus + 1 == chord.size()) break;
+    std::string mod = g_ascii_strdown(chord.substr(start, plus - start).c_str(), -1);
     if (mod == "shift") {
       stroke.modifiers.push_back(KEY_LEFTSHIFT);
     } else if (mod == "ctrl" || mod == "control") {
@@ -522,12 +522,12 @@ KeyStroke parseKey(xkb_keymap* keymap, const std::string& spec) {
     } else if (mod == "super" || mod == "meta") {
       stroke.modifiers.push_back(KEY_LEFTMETA);
     } else {
-      usage("unknown modifier \"" + mod + "\" in \"" + spec + "\"");
+      usage("unknown modifier \"" + mod + "\" in \"" + chord + "\"");
     }
     start = plus + 1;
   }
-  std::string name = spec.substr(start);
-  if (name.empty()) usage("no key in \"" + spec + "\"");
+  std::string name = chord.substr(start);
+  if (name.empty()) usage("no key in \"" + chord + "\"");
   xkb_keysym_t sym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_NO_FLAGS);
   if (sym == XKB_KEY_NoSymbol)
     sym = xkb_keysym_from_name(name.c_str(), XKB_KEYSYM_CASE_INSENSITIVE);
