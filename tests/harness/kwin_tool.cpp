@@ -512,7 +512,8 @@ KeyStroke parseKey(xkb_keymap* keymap, const std::string& chord) {
     size_t plus = chord.find('+', start);
     // "ctrl+plus" and "+" itself: a '+' at the end is the key, not a separator.
     if (plus == std::string::npos || plus + 1 == chord.size()) break;
-    std::string mod = g_ascii_strdown(chord.substr(start, plus - start).c_str(), -1);
+    std::string mod = chord.substr(start, plus - start);
+    for (char& ch : mod) ch = g_ascii_tolower(ch);
     if (mod == "shift") {
       stroke.modifiers.push_back(KEY_LEFTSHIFT);
     } else if (mod == "ctrl" || mod == "control") {
