@@ -84,13 +84,7 @@ area_pixel() {
   shot_pixel "$work/pixel.png" $((ax + $(dev "$1"))) $((ay + $(dev "$2")))
 }
 expect_area_pixel() { # LX LY R,G,B WHAT
-  local got=""
-  for _ in $(seq 1 50); do
-    got=$(area_pixel "$1" "$2")
-    [ "$got" = "$3" ] && return 0
-    sleep 0.1
-  done
-  fail "$4: pixel ($1, $2) is $got, expected $3"
+  e2e_expect_colour "$3" "scale $scale: $4: pixel ($1, $2)" area_pixel "$1" "$2"
 }
 # click_area LX LY: a click at logical (LX, LY) from the client area's top-left corner.
 click_area() {

@@ -58,15 +58,7 @@ find_area() {
 # area_pixel LX LY: the colour at logical (LX, LY) from the client area's top-left corner.
 area_pixel() { e2e_pixel "$E2E_WESTON_WIN" $((ax + $1 * scale)) $((ay + $2 * scale)); }
 
-expect_area_pixel() {
-  local got=""
-  for _ in $(seq 1 50); do
-    got=$(area_pixel "$1" "$2")
-    [ "$got" = "$3" ] && return 0
-    sleep 0.1
-  done
-  e2e_fail "$round: $4: pixel ($1, $2) is $got, expected $3"
-}
+expect_area_pixel() { e2e_expect_colour "$3" "$round: $4: pixel ($1, $2)" area_pixel "$1" "$2"; }
 
 # Off weston's X window altogether. Weston's X11 backend takes the pointer's position when
 # it enters the window and follows it by differences from then on, clamped at the output's

@@ -315,16 +315,21 @@ e2e_pixel() {
     awk -F, '{printf "%d,%d,%d\n", $1, $2, $3}'
 }
 
-# e2e_expect_pixel WINDOW X Y R,G,B WHAT: waits up to 5 s for the pixel to take the colour.
-e2e_expect_pixel() {
-  local got=""
+# e2e_expect_colour R,G,B WHAT COMMAND...: waits up to 5 s for COMMAND, a pixel reader, to
+# print the colour; fails with "WHAT is <last colour>, expected R,G,B".
+e2e_expect_colour() {
+  local want=$1 what=$2 got=""
+  shift 2
   for _ in $(seq 1 50); do
-    got=$(e2e_pixel "$1" "$2" "$3")
-    [ "$got" = "$4" ] && return 0
+    got=$("$@")
+    [ "$got" = "$want" ] && return 0
     sleep 0.1
   done
-  e2e_fail "$5: pixel ($2, $3) is $got, expected $4"
+  e2e_fail "$what is $got, expected $want"
 }
+
+# e2e_expect_pixel WINDOW X Y R,G,B WHAT: waits up to 5 s for the pixel to take the colour.
+e2e_expect_pixel() { e2e_expect_colour "$4" "$5: pixel ($2, $3)" e2e_pixel "$1" "$2" "$3"; }
 
 # e2e_wait_exit PID SECONDS: waits for the process (a child of this shell, so call it
 # without a subshell); sets E2E_EXIT to its exit code. Fails when it does not end in time.
