@@ -11,6 +11,7 @@
 #include <memory>
 #include <utility>
 
+#include "platform/backend/frame_log.h"
 #include "platform/backend/scale.h"
 #include "platform/backend/sdl_library.h"
 #include "platform/backend/x11.h"
@@ -130,6 +131,7 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
                      deviceEdge(logical.w, points), deviceEdge(logical.h, points)};
   if (Native* n = find(top)) {
     SDL_SetWindowTitle(n->window, title.c_str());
+    n->title = title;
     SDL_SetWindowPosition(n->window, r.x, r.y);
     SDL_SetWindowSize(n->window, r.w, r.h);
     return true;
@@ -170,6 +172,7 @@ bool SdlBackend::openWindow(Window& top, const std::string& title, DeviceRect lo
   Native n;
   n.top = &top;
   n.window = w;
+  n.title = title;
   n.byLowerLeft = byLowerLeft;
   windows_.push_back(n);
   return true;
@@ -187,7 +190,10 @@ void SdlBackend::closeWindow(Window& top) {
 }
 
 void SdlBackend::setTitle(Window& top, const std::string& title) {
-  if (Native* n = find(top)) SDL_SetWindowTitle(n->window, title.c_str());
+  if (Native* n = find(top)) {
+    SDL_SetWindowTitle(n->window, title.c_str());
+    n->title = title;
+  }
 }
 
 void SdlBackend::showWindow(Window& top, bool show) {
@@ -298,6 +304,7 @@ void SdlBackend::blit(Native& n, const std::vector<DeviceRect>& rects) {
   if (changed.empty()) return;
   // One update for the whole frame: the window system gets every rectangle at once.
   SDL_UpdateWindowSurfaceRects(n.window, changed.data(), static_cast<int>(changed.size()));
+  noteFrameHandedOver(n.title);
   recordUpdate(record);
 }
 

@@ -68,6 +68,7 @@ class SdlBackend : public Backend {
   struct Native {
     Window* top = nullptr;
     SDL_Window* window = nullptr;
+    std::string title;
     cairo_surface_t* shown = nullptr;  // the back buffer last presented (a reference)
     std::vector<DeviceRect> lost;      // exposed rectangles of a series not yet re-sent
     bool closeCommand = true;          // false: close requests are not the user's

@@ -9,6 +9,7 @@
 // header is what the program and tests see.
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <vector>
@@ -60,6 +61,9 @@ class WaylandBackend : public Backend {
   bool reportsLeave() const override { return true; }
   Size screenSize() const override;
   void resizeWindow(Window& top, Size size) override;
+  // Pictures whose pixels, once the window is at rest, share the pages of the buffer the
+  // compositor shows.
+  cairo_surface_t* newBackBuffer(int width, int height, double scale) override;
 
   // For tests and the note: the names of the outputs the window is on (wl_output's name,
   // else "output N"), the compositor's preferred scale for it in 120ths (0: none said), and
@@ -70,6 +74,9 @@ class WaylandBackend : public Backend {
   // True when a frame for the window would go to the compositor at once: it is shown and
   // configured, and the compositor has answered the last frame's callback (benchmarks).
   bool readyToShow(const Window& top) const;
+  // Windows are at rest once no frame was shown for `after` (a second unless changed);
+  // with `sharePixels` off, a picture keeps pages of its own at rest (tests compare both).
+  void atRest(std::chrono::milliseconds after, bool sharePixels = true);
   // True once the connection failed (the compositor ended, or ended it after a protocol
   // error); the line that says so was written then.
   bool lost() const;

@@ -330,6 +330,8 @@ bool WaylandBackend::pumpInput(bool block, const std::function<void(const InputE
   }
   if (!dispatchPending(c)) return false;
   if (c.seat) wayland::takeRepeats(*c.seat);
+  // A program that only ever looks without waiting (long work) comes to rest too.
+  if (c.idleArmed) wayland::releaseIdleBuffers(c);
   bool any = deliver(c, sink);
   c.flush();
   if (!block || any) return !c.lost;

@@ -122,17 +122,23 @@ void takeRepeats(Seat& s);
 
 // ---- windows and presenting (wayland_window.cpp) -----------------------------------------
 
-// One shared-memory buffer of a window: its pixels mapped here, whether the compositor
-// holds it, and which parts of it are older than the picture shown last.
+// One shared-memory buffer of a window: its memory (a memfd, mapped here while it may be
+// written), whether the compositor holds it, and which parts of it are older than the
+// picture shown last.
 struct ShmBuffer {
   WindowState* owner = nullptr;
   wl_buffer* buffer = nullptr;
-  void* data = nullptr;
+  int fd = -1;
+  void* data = nullptr;  // null once the picture holds its pages (below)
   std::size_t size = 0;
   int width = 0, height = 0, stride = 0;
   bool busy = false;
   bool whole = true;  // every pixel is stale (a new buffer)
   std::vector<DeviceRect> stale;
+  bool latest = false;  // the buffer of the last commit
+  // The window's picture is mapped onto this buffer's pages (copy on write, restPicture):
+  // it is never written again, since the picture would change with it.
+  bool underPicture = false;
   ~ShmBuffer();
 };
 
@@ -194,9 +200,19 @@ double compositorScale(const WindowState& w);
 // The window's size in the compositor's units (surface coordinates): its buffer's at the
 // compositor's scale.
 void surfaceSize(const WindowState& w, int& width, int& height);
-// Gives back the buffers the compositor does not hold, once the windows have been at rest
-// for a while (the idle timer): at rest a window keeps only the buffer it shows.
+// Once the windows have been at rest for a while (the idle timer): each window's picture
+// is mapped onto the buffer it shows (restPicture), and the buffers the compositor does not
+// hold are given back, so that at rest a window's pixels are held once.
 void releaseIdleBuffers(Connection& c);
+// Maps the window's picture, copy on write, onto the pages of the buffer of the last
+// commit, which holds the same pixels: its own pages are given back, and a later drawing
+// copies only the pages it writes. Only for a picture made by newPicture, and only when the
+// buffer's pixels equal the picture's, byte for byte. True when the picture is mapped so.
+bool restPicture(WindowState& w);
+// A picture (back buffer) of w x h logical pixels at `scale` whose pixels are mapped here,
+// page-aligned, so that restPicture can map it onto a buffer's pages; makeBackBuffer's
+// when no such memory can be had.
+cairo_surface_t* newPicture(int width, int height, double scale);
 
 // ---- the connection (wayland_connection.cpp) ---------------------------------------------
 
@@ -235,6 +251,8 @@ struct Connection {
   int idleFd = -1;
   bool idleArmed = false;
   std::chrono::steady_clock::time_point lastFrame;
+  std::chrono::milliseconds restAfter{1000};  // no new frame for this long: at rest
+  bool shareAtRest = true;                    // restPicture at rest
 
   WindowState* windowOf(wl_surface* s) const;
   WindowState* windowOf(const Window& top) const;

@@ -17,9 +17,11 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "fractional-scale-v1-client-protocol.h"
+#include "platform/backend/frame_log.h"
 #include "platform/backend/wayland.h"
 #include "platform/backend/wayland_internal.h"
 #include "platform/draw/snap.h"
@@ -40,8 +42,6 @@ namespace {
 constexpr std::size_t kMaxBuffers = 3;
 // More rectangles than this go as their union.
 constexpr std::size_t kMaxRects = 32;
-// How long the windows show nothing new before they count as at rest.
-constexpr long kRestMs = 1000;
 
 void addRect(std::vector<DeviceRect>& rects, const DeviceRect& r) {
   if (r.empty()) return;
@@ -107,24 +107,27 @@ std::unique_ptr<ShmBuffer> makeBuffer(WindowState& w, int width, int height, std
     return nullptr;
   }
   b->data = data;
+  b->fd = fd;  // kept: the picture may be mapped onto these pages at rest
   wl_shm_pool* pool = wl_shm_create_pool(w.conn->shm, fd, static_cast<int32_t>(b->size));
   b->buffer = wl_shm_pool_create_buffer(pool, 0, width, height, b->stride, WL_SHM_FORMAT_XRGB8888);
   wl_shm_pool_destroy(pool);
-  close(fd);
   wl_buffer_add_listener(b->buffer, &kBufferListener, b.get());
   return b;
 }
 
-// A buffer of `width` x `height` pixels the compositor does not hold; null when every
-// one is held (or none can be made: said once).
+// A buffer of `width` x `height` pixels the compositor does not hold and the picture is
+// not mapped onto; null when every one is held (or none can be made: said once).
 ShmBuffer* freeBuffer(WindowState& w, int width, int height) {
-  // Buffers of another size are of no more use (the window's size in pixels changed).
-  w.buffers.erase(
-      std::remove_if(w.buffers.begin(), w.buffers.end(),
-                     [&](const auto& b) { return b->width != width || b->height != height; }),
-      w.buffers.end());
+  // Buffers of another size are of no more use (the window's size in pixels changed), nor
+  // are those the picture was once mapped onto (no longer mapped here themselves).
+  w.buffers.erase(std::remove_if(w.buffers.begin(), w.buffers.end(),
+                                 [&](const auto& b) {
+                                   return b->width != width || b->height != height ||
+                                          (!b->data && !b->underPicture && !b->busy);
+                                 }),
+                  w.buffers.end());
   for (auto& b : w.buffers)
-    if (!b->busy) return b.get();
+    if (!b->busy && b->data) return b.get();
   if (w.buffers.size() >= kMaxBuffers) return nullptr;
   std::string why;
   auto b = makeBuffer(w, width, height, why);
@@ -367,6 +370,7 @@ const xdg_activation_token_v1_listener kTokenListener = {onTokenDone};
 ShmBuffer::~ShmBuffer() {
   if (buffer) wl_buffer_destroy(buffer);
   if (data) munmap(data, size);
+  if (fd >= 0) close(fd);
 }
 
 bool showPending(WindowState& w) {
@@ -446,9 +450,11 @@ bool showPending(WindowState& w) {
   wl_callback_add_listener(w.frameCallback, &kFrameListener, &w);
   wl_surface_commit(w.surface);
   b->busy = true;
+  for (auto& other : w.buffers) other->latest = other.get() == b;
   ++w.framesShown;
+  noteFrameHandedOver(w.title);
   w.conn->lastFrame = std::chrono::steady_clock::now();
-  if (!w.conn->idleArmed) armIdleTimer(*w.conn, std::chrono::milliseconds(kRestMs));
+  if (!w.conn->idleArmed) armIdleTimer(*w.conn, w.conn->restAfter);
   w.conn->flush();
   return true;
 }
@@ -517,17 +523,107 @@ void releaseIdleBuffers(Connection& c) {
   if (c.idleFd < 0 || read(c.idleFd, &fired, sizeof fired) != sizeof fired || fired == 0) return;
   c.idleArmed = false;
   // Frames shown since it was set push the moment of rest on.
-  const auto atRest = c.lastFrame + std::chrono::milliseconds(kRestMs);
+  const auto atRest = c.lastFrame + c.restAfter;
   const auto now = std::chrono::steady_clock::now();
   if (atRest > now) {
     armIdleTimer(c, std::chrono::duration_cast<std::chrono::nanoseconds>(atRest - now));
     return;
   }
   // The next frame takes a new buffer and copies the whole picture into it.
-  for (auto& w : c.windows)
+  for (auto& w : c.windows) {
+    if (c.shareAtRest) restPicture(*w);
     w->buffers.erase(std::remove_if(w->buffers.begin(), w->buffers.end(),
                                     [](const auto& b) { return !b->busy; }),
                      w->buffers.end());
+  }
+}
+
+// ---- the picture's memory ---------------------------------------------------------------
+// A window's picture and the buffer the compositor shows hold the same pixels once the
+// window is at rest. The picture then takes the buffer's pages (a private mapping: what is
+// drawn later lands in copies of the pages written, the buffer is never written again) and
+// its own go, so at rest the pixels are in memory once, not twice.
+
+namespace {
+
+const cairo_user_data_key_t kPictureMemory{};
+
+struct PictureMemory {
+  void* data = nullptr;
+  std::size_t size = 0;  // whole pages
+};
+
+void freePictureMemory(void* p) {
+  auto* m = static_cast<PictureMemory*>(p);
+  munmap(m->data, m->size);
+  delete m;
+}
+
+std::size_t wholePages(std::size_t bytes) {
+  const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+  return (bytes + page - 1) / page * page;
+}
+
+}  // namespace
+
+cairo_surface_t* newPicture(int width, int height, double scale) {
+  scale = normalScale(scale);
+  const DeviceRect pixels = devicePixelsOf(DeviceRect{0, 0, width, height}, scale);
+  const int stride = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, pixels.w);
+  if (pixels.w <= 0 || pixels.h <= 0 || stride <= 0) return makeBackBuffer(width, height, scale);
+  const std::size_t size =
+      wholePages(static_cast<std::size_t>(stride) * static_cast<std::size_t>(pixels.h));
+  void* data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (data == MAP_FAILED) return makeBackBuffer(width, height, scale);
+  auto* memory = new PictureMemory{data, size};
+  cairo_surface_t* s = cairo_image_surface_create_for_data(
+      static_cast<unsigned char*>(data), CAIRO_FORMAT_ARGB32, pixels.w, pixels.h, stride);
+  if (cairo_surface_status(s) != CAIRO_STATUS_SUCCESS ||
+      cairo_surface_set_user_data(s, &kPictureMemory, memory, freePictureMemory) !=
+          CAIRO_STATUS_SUCCESS) {
+    cairo_surface_destroy(s);
+    freePictureMemory(memory);
+    return makeBackBuffer(width, height, scale);
+  }
+  cairo_surface_set_device_scale(s, scale, scale);
+  return s;
+}
+
+bool restPicture(WindowState& w) {
+  if (!w.picture || !w.pending.empty() || w.scalePending) return false;
+  auto* memory =
+      static_cast<PictureMemory*>(cairo_surface_get_user_data(w.picture, &kPictureMemory));
+  auto latest = std::find_if(w.buffers.begin(), w.buffers.end(),
+                             [](const auto& b) { return b->latest; });
+  if (!memory || latest == w.buffers.end()) return false;
+  ShmBuffer& b = **latest;
+  if (b.underPicture) return true;
+  cairo_surface_flush(w.picture);
+  if (!b.data || b.fd < 0 || cairo_image_surface_get_width(w.picture) != b.width ||
+      cairo_image_surface_get_height(w.picture) != b.height ||
+      cairo_image_surface_get_stride(w.picture) != b.stride || wholePages(b.size) != memory->size ||
+      std::memcmp(memory->data, b.data, b.size) != 0)
+    return false;
+  if (mmap(memory->data, b.size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, b.fd, 0) ==
+      MAP_FAILED) {
+    // A failed mapping may have taken the picture's pages with it: they come back from the
+    // buffer, which holds the same pixels.
+    if (mmap(memory->data, memory->size, PROT_READ | PROT_WRITE,
+             MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED, -1, 0) == MAP_FAILED) {
+      std::fprintf(stderr, "The window \"%s\" lost its pixels: %s\n", w.title.c_str(),
+                   std::strerror(errno));
+      std::abort();
+    }
+    std::memcpy(memory->data, b.data, b.size);
+    cairo_surface_mark_dirty(w.picture);
+    return false;
+  }
+  munmap(b.data, b.size);
+  b.data = nullptr;
+  for (auto& other : w.buffers) other->underPicture = false;
+  b.underPicture = true;
+  cairo_surface_mark_dirty(w.picture);
+  return true;
 }
 
 }  // namespace wayland
@@ -650,6 +746,7 @@ void WaylandBackend::present(Window& top, cairo_surface_t* backBuffer,
   if (w->picture != backBuffer) {
     if (w->picture) cairo_surface_destroy(w->picture);
     w->picture = cairo_surface_reference(backBuffer);
+    for (auto& b : w->buffers) b->underPicture = false;
     w->pending.assign(1, bounds);
     // A picture made afresh is the one a new scale waited for.
     w->scalePending = false;
@@ -659,6 +756,15 @@ void WaylandBackend::present(Window& top, cairo_surface_t* backBuffer,
   for (const DeviceRect& r : dirty)
     wayland::addRect(w->pending, intersect(devicePixelsOf(r, scale), bounds));
   wayland::showPending(*w);
+}
+
+cairo_surface_t* WaylandBackend::newBackBuffer(int width, int height, double scale) {
+  return wayland::newPicture(width, height, scale);
+}
+
+void WaylandBackend::atRest(std::chrono::milliseconds after, bool sharePixels) {
+  c_->restAfter = after;
+  c_->shareAtRest = sharePixels;
 }
 
 bool WaylandBackend::readyToShow(const Window& top) const {

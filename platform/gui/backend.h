@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/draw/device.h"
 #include "platform/draw/geometry.h"
 
 namespace qv {
@@ -84,6 +85,11 @@ class Backend {
   // Marks `box` as a modal dialog of `owner` for the window system, so that it stays in
   // front of it. Called before the box is shown.
   virtual void setModalFor(Window& box, Window& owner) = 0;
+  // A new back buffer for a top-level window: makeBackBuffer's (device.h), unless the
+  // backend keeps the pixels in memory of its own. The window layer owns what it returns.
+  virtual cairo_surface_t* newBackBuffer(int width, int height, double scale) {
+    return makeBackBuffer(width, height, scale);
+  }
   // Shows the changed rectangles of the back buffer, all of one frame in one call (logical
   // pixels: the buffer's are devicePixelsOf them at the window's scale).
   virtual void present(Window& top, cairo_surface_t* backBuffer,

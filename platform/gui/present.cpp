@@ -27,7 +27,7 @@ Size remakeBackBuffer(Window& w) {
   const int height = std::max(1, static_cast<int>(std::lround(size.h)));
   WindowNode& node = WindowNode::of(w);
   if (node.surface) cairo_surface_destroy(node.surface);
-  node.surface = makeBackBuffer(width, height, node.scale);
+  node.surface = backend().newBackBuffer(width, height, node.scale);
   node.dirty.clear();
   return Size{double(width), double(height)};
 }

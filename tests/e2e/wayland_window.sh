@@ -6,6 +6,8 @@
 #  - the window is drawn: its client area is 800 x 600 times the scale in device pixels and
 #    equals the headless picture at that scale pixel for pixel (crisp, the bevel two pixels
 #    wide at 2), with a title bar above it that libdecor draws;
+#  - after a rest (a second with no new frame, when the picture shares the buffer weston
+#    holds), a hover is drawn and taken back, and the window equals the picture again;
 #  - a click on "Color" turns the area green; so do Tab, Tab, Tab and Space;
 #  - a click on "Active Text" opens "Selected" in front of the window, a click on the
 #    window meanwhile does nothing, and Enter answers the box;
@@ -57,6 +59,26 @@ find_area() {
 
 # area_pixel LX LY: the colour at logical (LX, LY) from the client area's top-left corner.
 area_pixel() { e2e_pixel "$E2E_WESTON_WIN" $((ax + $1 * scale)) $((ay + $2 * scale)); }
+
+# as_headless WHAT: the whole client area equals the headless picture, less its outermost
+# pixel where libdecor's shadow may blend in.
+as_headless() {
+  local m=$scale diff
+  shot "$work/window.png"
+  convert "$work/window.png" -crop $((800 * scale - 2 * m))x$((600 * scale - 2 * m))+$((ax + m))+$((ay + m)) +repage "$work/inner.png"
+  convert "$work/headless.png" -crop $((800 * scale - 2 * m))x$((600 * scale - 2 * m))+$m+$m +repage "$work/expected.png"
+  diff=$(compare -metric AE "$work/inner.png" "$work/expected.png" null: 2>&1 || true)
+  [ "$diff" = "0" ] || e2e_fail "$round: $1 differs from the headless picture in $diff pixels"
+}
+
+# at_rest: the window's pixels are held once: the picture is a private mapping of a window
+# buffer's memory, and no buffer is mapped shared besides.
+at_rest() {
+  local maps
+  maps=$(grep "memfd:window-buffer" "/proc/$E2E_APP_PID/maps" || true)
+  grep -q " rw-p .*memfd:window-buffer" <<<"$maps" && ! grep -q " rw-s " <<<"$maps" ||
+    e2e_fail "$round: at rest the window's pixels are not held once: ${maps:-no window buffer mapped}"
+}
 
 expect_area_pixel() { e2e_expect_colour "$3" "$round: $4: pixel ($1, $2)" area_pixel "$1" "$2"; }
 
@@ -161,13 +183,7 @@ for scale in 1 2; do
         e2e_fail "$round: the window went to the X server"
     fi
     sleep 0.5
-    shot "$work/window.png"
-    # The whole client area, less its outermost pixel where libdecor's shadow may blend in.
-    m=$scale
-    convert "$work/window.png" -crop $((800 * scale - 2 * m))x$((600 * scale - 2 * m))+$((ax + m))+$((ay + m)) +repage "$work/inner.png"
-    convert "$work/headless.png" -crop $((800 * scale - 2 * m))x$((600 * scale - 2 * m))+$m+$m +repage "$work/expected.png"
-    diff=$(compare -metric AE "$work/inner.png" "$work/expected.png" null: 2>&1 || true)
-    [ "$diff" = "0" ] || e2e_fail "$round: the window differs from the headless picture in $diff pixels"
+    as_headless "the window"
     # The title bar: libdecor's, above the client area, not weston's background.
     bar=$(e2e_pixel "$E2E_WESTON_WIN" $((ax + 100 * scale)) $((ay - 4 * scale)))
     case "$bar" in 32,48,64 | 255,0,0 | "") e2e_fail "$round: no title bar above the window ($bar)" ;; esac
@@ -181,6 +197,21 @@ for scale in 1 2; do
       [ "$(e2e_pixel "$E2E_WESTON_WIN" $((ax + 399)) $((ay + 760)))" != "$left" ] ||
         e2e_fail "$round: the bevel column is wider than two pixels"
     fi
+
+    # After a second with no new frame the window is at rest, and its picture shares the
+    # pages of the buffer weston holds: a hover drawn after that, and taken back after
+    # another rest, leaves every pixel as it was.
+    sleep 1.2
+    at_rest
+    park_pointer
+    xdotool mousemove --window "$E2E_WESTON_WIN" $((ax + 360 * scale)) $((ay + 340 * scale))
+    expect_area_pixel 420 330 0,0,128 "the hover look after a rest"
+    sleep 1.2
+    park_pointer
+    expect_area_pixel 420 330 0,0,0 "the hover look taken back"
+    sleep 1.2
+    at_rest
+    as_headless "after a hover and two rests, the window"
 
     # "Color" at logical (200..300, 200..240) from the bottom: (250, 380) from the top.
     click_area 250 380

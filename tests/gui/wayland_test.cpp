@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -83,6 +84,9 @@ class RecordingBackend : public qv::Backend {
   bool reportsLeave() const override { return true; }
   qv::Size screenSize() const override { return inner_->screenSize(); }
   void resizeWindow(qv::Window& top, qv::Size size) override { inner_->resizeWindow(top, size); }
+  cairo_surface_t* newBackBuffer(int width, int height, double scale) override {
+    return inner_->newBackBuffer(width, height, scale);
+  }
 
  private:
   std::unique_ptr<qv::WaylandBackend> inner_;
@@ -316,6 +320,95 @@ TEST(WaylandBackend, DamagesOnlyWhatChanged) {
   for (const qv::DeviceRect& r : t.damage)
     EXPECT_EQ(qv::intersect(r, field2), r) << r.x << "," << r.y;
   EXPECT_EQ(withoutAlpha(t.pixels), pixelsOf(*d));
+}
+
+// What /proc/self/maps names the mapping holding `address` by ("" for anonymous memory).
+std::string mappingOf(const void* address) {
+  std::FILE* f = std::fopen("/proc/self/maps", "r");
+  if (!f) return "?";
+  char line[512];
+  std::string name = "?";
+  const auto a = reinterpret_cast<uintptr_t>(address);
+  while (std::fgets(line, sizeof line, f)) {
+    unsigned long start = 0, end = 0;
+    int pathAt = 0;
+    if (std::sscanf(line, "%lx-%lx %*s %*s %*s %*s %n", &start, &end, &pathAt) < 2) continue;
+    if (a < start || a >= end) continue;
+    name = line + pathAt;
+    while (!name.empty() && (name.back() == '\n' || name.back() == ' ')) name.pop_back();
+    break;
+  }
+  std::fclose(f);
+  return name;
+}
+
+// At rest a window's picture takes the pages of the buffer the compositor was given, so
+// that its pixels are in memory once; what is drawn afterwards, at rest and between rests,
+// must look as it would have without: the same frames, after every change, as a client
+// whose pictures keep pages of their own.
+TEST(WaylandBackend, AtRestThePixelsAreHeldOnceAndLaterFramesAreUnchanged) {
+  struct Run {
+    std::vector<std::vector<uint32_t>> frames;
+    std::vector<std::string> mappings;  // of the picture, after each rest
+  };
+  auto run = [](bool share, double scale) {
+    Run r;
+    FakeCompositor compositor;
+    Client client(scale);
+    client.backend->atRest(30ms, share);
+    auto d = client.dialog("Probe", 200, 100, rgb(255, 0, 0));
+    std::vector<std::shared_ptr<qv::QvpStatic>> fields;
+    for (int i = 0; i < 3; ++i) {
+      fields.push_back(qv::New<qv::QvpStatic>(d->DrawingArea(), nullptr,
+                                              qv::Value::array({10 + 60 * i, 20 + 10 * i}),
+                                              qv::Value::array({40, 30})));
+      fields.back()->Create();
+    }
+    EXPECT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > 0; }));
+    client.settle();
+    auto frame = [&] {
+      const int before = buffersOf(compositor, 0);
+      EXPECT_TRUE(client.pumpUntil([&] { return buffersOf(compositor, 0) > before; }));
+      const auto t = compositor.toplevels().at(0);
+      EXPECT_EQ(withoutAlpha(t.pixels), pixelsOf(*d));
+      r.frames.push_back(withoutAlpha(t.pixels));
+    };
+    auto rest = [&] {
+      std::this_thread::sleep_for(40ms);
+      for (int i = 0; i < 4; ++i) {
+        client.pump();
+        std::this_thread::sleep_for(5ms);
+      }
+      r.mappings.push_back(mappingOf(cairo_image_surface_get_data(qv::backBufferOf(*d))));
+    };
+    // Changes after a rest, changes without one, a change undone, the whole window.
+    const std::vector<std::tuple<int, double, bool>> steps = {
+        {0, rgb(0, 0, 255), true},   {1, rgb(0, 255, 0), true},   {2, rgb(9, 9, 9), false},
+        {0, rgb(255, 0, 0), false},  {1, rgb(255, 0, 0), true},   {2, rgb(255, 0, 0), true},
+        {-1, rgb(0, 128, 255), true}, {0, rgb(1, 2, 3), true},
+    };
+    for (const auto& [field, colour, restFirst] : steps) {
+      if (restFirst) rest();
+      if (field < 0)
+        d->DrawingArea()->SetColorBG(colour);
+      else
+        fields[field]->SetColorBG(colour);
+      frame();
+    }
+    rest();
+    return r;
+  };
+  for (double scale : {1.0, 1.5}) {
+    SCOPED_TRACE(scale);
+    const Run shared = run(true, scale);
+    const Run apart = run(false, scale);
+    ASSERT_EQ(shared.frames.size(), apart.frames.size());
+    for (std::size_t i = 0; i < shared.frames.size(); ++i)
+      EXPECT_TRUE(shared.frames[i] == apart.frames[i]) << "frame " << i;
+    for (const std::string& m : shared.mappings)
+      EXPECT_NE(m.find("memfd:window-buffer"), std::string::npos) << "at rest: " << m;
+    for (const std::string& m : apart.mappings) EXPECT_EQ(m, "") << "kept apart: " << m;
+  }
 }
 
 // While the compositor has not answered the last frame callback, changes gather and the
@@ -824,6 +917,64 @@ TEST(WaylandFaults, AProgramEndsWithItsLineItsExitProceduresAndExitCode1) {
                                                          "compositor qv-test-0 \\(" +
                                                          c.why + "\\); the program ends\n")))
         << outcome.err;
+  }
+}
+
+// QV_FRAME_LOG records each frame handed to the compositor, one line each: the wall clock in
+// nanoseconds and the window's title. A log that cannot be written is one line on stderr,
+// and the window is shown all the same.
+TEST(WaylandBackend, TheFrameLogRecordsEachFrameHandedOver) {
+  qv::test::TempDir dir;
+  struct Case {
+    std::string log;
+    bool writable;
+  };
+  for (const Case& c : {Case{(dir.path() / "frames.txt").string(), true},
+                        Case{dir.path().string(), false}}) {
+    SCOPED_TRACE(c.log);
+    FakeCompositor compositor;
+    qv::test::ChildLaunch launch;
+    launch.program = QV_DESKTOP_PROBE;
+    launch.env = {{"DISPLAY", ""},
+                  {"WAYLAND_SOCKET", ""},
+                  {"DBUS_SESSION_BUS_ADDRESS", ""},
+                  {"QV_FRAME_LOG", c.log}};
+    launch.timeoutSeconds = 20;
+    qv::test::ChildOutcome outcome;
+    const auto before = std::chrono::system_clock::now();
+    std::thread child([&] { outcome = qv::test::runChild(launch); });
+    bool shown = false;
+    for (int i = 0; i < 1000 && !shown; ++i) {
+      shown = buffersOf(compositor, 0) > 0;
+      if (!shown) std::this_thread::sleep_for(10ms);
+    }
+    std::this_thread::sleep_for(200ms);
+    const int frames = buffersOf(compositor, 0);
+    if (shown) compositor.close(0);
+    child.join();
+    const auto after = std::chrono::system_clock::now();
+    ASSERT_TRUE(shown) << outcome.out << outcome.err;
+    EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
+    if (!c.writable) {
+      EXPECT_EQ(outcome.err, "QV_FRAME_LOG: " + c.log +
+                                 " cannot be written (Is a directory); no frames are recorded\n");
+      continue;
+    }
+    EXPECT_EQ(outcome.err, "");
+    std::ifstream in(c.log);
+    std::string line;
+    int lines = 0;
+    const auto ns = [](auto t) {
+      return std::chrono::duration_cast<std::chrono::nanoseconds>(t.time_since_epoch()).count();
+    };
+    while (std::getline(in, line)) {
+      ++lines;
+      std::smatch m;
+      ASSERT_TRUE(std::regex_match(line, m, std::regex("([0-9]{19}) Desktop probe"))) << line;
+      const long long t = std::stoll(m[1]);
+      EXPECT_TRUE(t >= ns(before) && t <= ns(after)) << line;
+    }
+    EXPECT_GE(lines, frames) << "a line for each frame the compositor took";
   }
 }
 
