@@ -34,8 +34,7 @@ void noteFrameHandedOver(const std::string& title) {
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
   // One write for each line: a reader never sees half of one.
-  std::fprintf(f, "%lld%09ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec,
-               title.c_str());
+  std::fprintf(f, "%lld%09ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec, title.c_str());
   std::fflush(f);
 }
 

@@ -593,8 +593,8 @@ bool restPicture(WindowState& w) {
   if (!w.picture || !w.pending.empty() || w.scalePending) return false;
   auto* memory =
       static_cast<PictureMemory*>(cairo_surface_get_user_data(w.picture, &kPictureMemory));
-  auto latest = std::find_if(w.buffers.begin(), w.buffers.end(),
-                             [](const auto& b) { return b->latest; });
+  auto latest =
+      std::find_if(w.buffers.begin(), w.buffers.end(), [](const auto& b) { return b->latest; });
   if (!memory || latest == w.buffers.end()) return false;
   ShmBuffer& b = **latest;
   if (b.underPicture) return true;

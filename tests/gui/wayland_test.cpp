@@ -383,8 +383,8 @@ TEST(WaylandBackend, AtRestThePixelsAreHeldOnceAndLaterFramesAreUnchanged) {
     };
     // Changes after a rest, changes without one, a change undone, the whole window.
     const std::vector<std::tuple<int, double, bool>> steps = {
-        {0, rgb(0, 0, 255), true},   {1, rgb(0, 255, 0), true},   {2, rgb(9, 9, 9), false},
-        {0, rgb(255, 0, 0), false},  {1, rgb(255, 0, 0), true},   {2, rgb(255, 0, 0), true},
+        {0, rgb(0, 0, 255), true},    {1, rgb(0, 255, 0), true}, {2, rgb(9, 9, 9), false},
+        {0, rgb(255, 0, 0), false},   {1, rgb(255, 0, 0), true}, {2, rgb(255, 0, 0), true},
         {-1, rgb(0, 128, 255), true}, {0, rgb(1, 2, 3), true},
     };
     for (const auto& [field, colour, restFirst] : steps) {
@@ -929,8 +929,8 @@ TEST(WaylandBackend, TheFrameLogRecordsEachFrameHandedOver) {
     std::string log;
     bool writable;
   };
-  for (const Case& c : {Case{(dir.path() / "frames.txt").string(), true},
-                        Case{dir.path().string(), false}}) {
+  for (const Case& c :
+       {Case{(dir.path() / "frames.txt").string(), true}, Case{dir.path().string(), false}}) {
     SCOPED_TRACE(c.log);
     FakeCompositor compositor;
     qv::test::ChildLaunch launch;
