@@ -113,7 +113,8 @@ for e in entries:
     h = hashlib.sha256(common.encode())
     h.update(open(f, "rb").read())
     command = e.get("command", " ".join(e.get("arguments", [])))
-    h.update(command.replace(top + "/", "@/").encode())
+    # The tree's path, also bare (-I/path/to/tree), is what differs between clones.
+    h.update(re.sub(re.escape(top) + r"(?=/|\s|$)", "@", command).encode())
     print(h.hexdigest(), f)
 PY
 tidy_one() {

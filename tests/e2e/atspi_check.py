@@ -10,62 +10,22 @@ usage: atspi_check.py WINDOW-ID OUT-FILE STEP
   keys     Tab, Tab, Tab, Space from xdotool: focus events, and the colour steps
 Prints one line per check; exits 1 with "FAIL: ..." on the first that fails.
 """
+import os
 import subprocess
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from atspi_client import app as app_named, fail, find, wait_for  # noqa: E402
 
 WIN, OUT, STEP = sys.argv[1], sys.argv[2], sys.argv[3]
 SCALE = int(sys.argv[4]) if len(sys.argv) > 4 else 1
-CTX = GLib.MainContext.default()
 EVENTS = []
 
 
-def fail(what):
-    print("FAIL: " + what, file=sys.stderr)
-    sys.exit(1)
-
-
-def pump(seconds):
-    end = time.time() + seconds
-    while time.time() < end:
-        while CTX.iteration(False):
-            pass
-        time.sleep(0.02)
-
-
-def wait_for(what, predicate, seconds=10):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        pump(0.1)
-    fail(what)
-
-
 def app():
-    desktop = pyatspi.Registry.getDesktop(0)
-    for a in desktop:
-        if a is not None and a.name == "gallery":
-            return a
-    return None
-
-
-def walk(node):
-    yield node
-    for child in node:
-        if child is not None:
-            yield from walk(child)
-
-
-def find(root, name, role=None):
-    for n in walk(root):
-        if n.name == name and (role is None or n.getRole() == role):
-            return n
-    return None
+    return app_named("gallery")
 
 
 def pixel(x, y):

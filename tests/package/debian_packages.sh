@@ -6,12 +6,10 @@
 # extracted development package and draws its dialog.
 #   debian_packages.sh BUILD-DIR [CMAKE-ARGS...]   (the package build is BUILD-DIR/package-build)
 set -euo pipefail
-build=$(cd "${1:?usage: debian_packages.sh BUILD-DIR [CMAKE-ARGS...]}" && pwd)
-shift
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/tests/package/lib.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+package_begin "debian_packages.sh BUILD-DIR [CMAKE-ARGS...]" "${1:-}"
+shift
 
 # Debian's flags less -g (dpkg-buildflags' own way to take one out): the packages' binaries
 # are stripped, so they are the same, and the build takes a third less time.

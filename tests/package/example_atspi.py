@@ -8,50 +8,19 @@ three controls as push buttons with the action "click" and their names; then run
 on "Close", which closes the dialog from code (closeDialog), so that the program ends.
 Prints one line per check; exits 1 with "FAIL: ..." on the first that fails.
 """
+import os
 import sys
-import time
 
 import pyatspi
-from gi.repository import GLib
 
-CTX = GLib.MainContext.default()
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "harness"))
+from atspi_client import app, fail, wait_for, walk  # noqa: E402
 
-
-def fail(what):
-    print("FAIL: " + what, file=sys.stderr)
-    sys.exit(1)
-
-
-def wait_for(what, predicate, seconds=20):
-    end = time.time() + seconds
-    while time.time() < end:
-        value = predicate()
-        if value:
-            return value
-        while CTX.iteration(False):
-            pass
-        time.sleep(0.1)
-    fail(what)
-
-
-def app():
-    for a in pyatspi.Registry.getDesktop(0):
-        if a is not None and a.name == "hello_dialog":
-            return a
-    return None
-
-
-def walk(node):
-    yield node
-    for child in node:
-        if child is not None:
-            yield from walk(child)
-
-
-a = wait_for("the application 'hello_dialog' is not on the accessibility bus", app)
+a = wait_for("the application 'hello_dialog' is not on the accessibility bus",
+             lambda: app("hello_dialog"), 20)
 frame = wait_for("no frame 'Hello, controls'", lambda: next(
     (n for n in walk(a) if n.getRole() == pyatspi.ROLE_FRAME and n.name == "Hello, controls"),
-    None))
+    None), 20)
 print("application:", a.name, "frame:", frame.name)
 panel = frame[0] if frame.childCount else None
 if panel is None or panel.getRole() != pyatspi.ROLE_PANEL:

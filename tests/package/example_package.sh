@@ -3,11 +3,9 @@
 # (CMake's find_package with no C++ standard of its own, and pkg-config with no -std flag
 # of its own), runs both headless and checks their picture.
 set -euo pipefail
-build=$(cd "${1:?usage: example_package.sh BUILD-DIR}" && pwd)
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/tests/package/lib.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+package_begin "example_package.sh BUILD-DIR" "${1:-}"
 
 cmake --install "$build" --prefix "$work/prefix" >"$work/install.log" ||
   { cat "$work/install.log"; fail "cmake --install"; }

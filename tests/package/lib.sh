@@ -2,6 +2,14 @@
 
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
+# package_begin USAGE BUILD-DIR: sets `build` (BUILD-DIR made absolute; "usage: USAGE" when
+# it is missing) and `work`, a fresh folder removed at exit.
+package_begin() {
+  build=$(cd "${2:?usage: $1}" && pwd)
+  work=$(mktemp -d)
+  trap 'rm -rf "$work"' EXIT
+}
+
 # pixel FILE X Y: "r,g,b" of one pixel of a PNG file (X, Y from the top-left corner)
 pixel() {
   convert "$1" -crop 1x1+"$2"+"$3" -depth 8 txt:- | sed -n '2p' |

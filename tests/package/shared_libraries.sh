@@ -5,12 +5,10 @@
 # them and draws its dialog headless.
 #   shared_libraries.sh BUILD-DIR [CMAKE-ARGS...]
 set -euo pipefail
-build=$(cd "${1:?usage: shared_libraries.sh BUILD-DIR [CMAKE-ARGS...]}" && pwd)
-shift
 top=$(cd "$(dirname "$0")/../.." && pwd)
 source "$top/tests/package/lib.sh"
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
+package_begin "shared_libraries.sh BUILD-DIR [CMAKE-ARGS...]" "${1:-}"
+shift
 shared=$build/shared-build
 
 cmake -S "$top" -B "$shared" -DBUILD_SHARED_LIBS=ON -DBUILD_TESTING=OFF -DQV_BENCH=OFF "$@" \
