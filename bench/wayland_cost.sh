@@ -1,14 +1,17 @@
 #!/usr/bin/env bash
-# The gallery on Wayland against X11, at scales 1 and 2: start to first frame, measured twice:
-# handed over (process start until the backend committed its first frame to the compositor
-# or sent it to the X server, from the program's own record, QV_FRAME_LOG: the same measure
-# on both), and shown (until the red drawing area shows: on X11 read from the window, on
-# Wayland from weston's output, weston nested in the same Xvfb with its pixman renderer, so
-# weston's repaint of its output is in it); the resident size at rest (4 s after the start)
-# with its shared-memory part, and whether any EGL, GL, Mesa, LLVM or DRM library is mapped.
-# Runs alternate X11 and Wayland; medians are printed.
-# Then the resident size under KWin (server-side decorations, fractional scale) at 1, 2
-# and 1.25, beside X11's at the same --scale.
+# The gallery on Wayland against X11: weston (nested in an Xvfb, pixman renderer, libdecor's
+# own decorations) at scales 1 and 2, then KWin 5.27 headless (server-side decorations,
+# fractional scale) at 1, 2 and 1.25, each beside X11 at the same scale, runs alternating.
+# For each run:
+#  - start to first frame, from the process's start (this script's clock just before it
+#    starts the program) to the main window's first frame in the program's own record
+#    (QV_FRAME_LOG), the same on both: handed over (committed to the compositor, or sent to
+#    the X server), and shown (on Wayland the compositor's presentation time for it; on X11
+#    read from the window, which Xvfb draws as it takes it);
+#  - the resident size at rest (4 s after the start) with its shared-memory part, and the
+#    same counting the window's pixels in full (below);
+#  - how many EGL, GL, Mesa, LLVM or DRM libraries are mapped.
+# Medians are printed.
 #   bash bench/wayland_cost.sh BUILD-DIR [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -37,82 +40,62 @@ gl_libraries() {
     grep -cE '/lib(EGL|GL|GLX|GLES|OpenGL|gbm|glapi|wayland-egl|LLVM|drm)[^/]*\.so|/dri/|mesa' || true
 }
 
-# handed_over LOG START-NS: milliseconds from START-NS to the main window's first line in the
-# frame log.
-handed_over() {
+# logged LOG EVENT START-NS: milliseconds from START-NS to the main window's first EVENT in
+# the frame log.
+logged() {
   local t
-  t=$(awk '/ A Test In Normal Qv$/ {print $1; exit}' "$1" 2>/dev/null || true)
-  [ -n "$t" ] || { echo "the gallery recorded no frame in $1" >&2; exit 1; }
-  awk -v t="$t" -v s="$2" 'BEGIN {printf "%.1f", (t - s) / 1e6}'
+  t=$(awk -v e="$2" '$2 == e && / A Test In Normal Qv$/ {print $1; exit}' "$1" 2>/dev/null || true)
+  [ -n "$t" ] || { echo "the gallery recorded no frame $2 in $1: $(head -n 3 "$1" 2>/dev/null)" >&2; exit 1; }
+  awk -v t="$t" -v s="$3" 'BEGIN {printf "%.1f", (t - s) / 1e6}'
 }
 
-one() { # SYSTEM SCALE: prints "handed-over-ms shown-ms rss-kB shmem-kB gl-libraries"
-  local start pid ms log=$work/frames.txt
+one() { # SYSTEM SCALE: prints "handed-over-ms shown-ms rss-kB shmem-kB gl-libraries unmapped-kB"
+  local start pid shown log=$work/frames.txt
   rm -f "$log"
   start=$EPOCHREALTIME
   start=${start/./}000
   if [ "$1" = x11 ]; then
     QV_FRAME_LOG=$log env -u WAYLAND_DISPLAY DISPLAY="$xdisplay" "$gallery" --scale "$2" >/dev/null 2>&1 &
     pid=$!
-    ms=$("$tool" first-frame "A Test In Normal Qv" "$start" $((780 * $2)) $((10 * $2)) ff0000)
+    shown=$("$tool" first-frame "A Test In Normal Qv" "$start" $((780 * $2)) $((10 * $2)) ff0000)
   else
     QV_FRAME_LOG=$log env -u DISPLAY "$gallery" >/dev/null 2>&1 &
     pid=$!
-    ms=$("$tool" first-area "$E2E_WESTON_WIN" "$start" ff0000 $((200000 * $2 * $2)))
   fi
   sleep 4
-  echo "$(handed_over "$log" "$start") $ms $(awk '/VmRSS/{print $2}' /proc/$pid/status) $(awk '/RssShmem/{print $2}' /proc/$pid/status) $(gl_libraries $pid) $(unmapped_pixels $pid)"
+  [ "$1" = x11 ] || shown=$(logged "$log" shown "$start")
+  echo "$(logged "$log" handed-over "$start") $shown $(awk '/VmRSS/{print $2}' /proc/$pid/status)" \
+    "$(awk '/RssShmem/{print $2}' /proc/$pid/status) $(gl_libraries $pid) $(unmapped_pixels $pid)"
   kill "$pid"
   wait "$pid" 2>/dev/null || true
+}
+
+# compare COMPOSITOR SCALE: RUNS runs on X11 and on the compositor, alternating, and their medians.
+compare() {
+  : >"$work/x11.txt"
+  : >"$work/$1.txt"
+  for _ in $(seq 1 "$runs"); do
+    one x11 "$2" >>"$work/x11.txt"
+    one "$1" "$2" >>"$work/$1.txt"
+  done
+  for system in x11 "$1"; do
+    local f=$work/$system.txt
+    echo "scale $2, $system runs (handed-over-ms shown-ms rss-kB shmem-kB gl unmapped-kB): $(tr "\n" ";" <"$f")"
+    printf "scale %s %-7s first frame handed over %s ms, shown %s ms; resident %s kB (shared memory %s kB; with the window's pixels in full %s kB); GL libraries %s (median of %s)\n" \
+      "$2" "$system" "$(cut -d' ' -f1 "$f" | median)" "$(cut -d' ' -f2 "$f" | median)" \
+      "$(cut -d' ' -f3 "$f" | median)" "$(cut -d' ' -f4 "$f" | median)" \
+      "$(awk '{print $3 + $6}' "$f" | median)" "$(cut -d' ' -f5 "$f" | sort -n | tail -n 1)" "$runs"
+  done
 }
 
 for scale in 1 2; do
   e2e_start_weston "$scale"
-  : >"$work/x11.txt"
-  : >"$work/wayland.txt"
-  for _ in $(seq 1 "$runs"); do
-    one x11 "$scale" >>"$work/x11.txt"
-    one wayland "$scale" >>"$work/wayland.txt"
-  done
-  for system in x11 wayland; do
-    echo "scale $scale, $system runs (handed-over-ms shown-ms rss-kB shmem-kB gl unmapped-kB): $(tr "\n" ";" <"$work/$system.txt")"
-    printf "scale %s %-7s first frame handed over %s ms, shown %s ms, resident %s kB (shared memory %s kB; with the window's pixels in full %s kB), GL libraries %s (median of %s)\n" \
-      "$scale" "$system" "$(cut -d' ' -f1 "$work/$system.txt" | median)" \
-      "$(cut -d' ' -f2 "$work/$system.txt" | median)" "$(cut -d' ' -f3 "$work/$system.txt" | median)" \
-      "$(cut -d' ' -f4 "$work/$system.txt" | median)" \
-      "$(awk '{print $3 + $6}' "$work/$system.txt" | median)" \
-      "$(cut -d' ' -f5 "$work/$system.txt" | sort -n | tail -n 1)" "$runs"
-  done
+  compare weston "$scale"
 done
 e2e_stop_weston
 
-# ---- under KWin: the resident size at rest -----------------------------------------------
-resident() { # SYSTEM SCALE: prints "rss-kB shmem-kB gl-libraries unmapped-kB"
-  local pid
-  if [ "$1" = x11 ]; then
-    env -u WAYLAND_DISPLAY DISPLAY="$xdisplay" "$gallery" --scale "$2" >/dev/null 2>&1 &
-  else
-    env -u DISPLAY "$gallery" >/dev/null 2>&1 &
-  fi
-  pid=$!
-  sleep 4
-  echo "$(awk '/VmRSS/{print $2}' /proc/$pid/status) $(awk '/RssShmem/{print $2}' /proc/$pid/status) $(gl_libraries $pid) $(unmapped_pixels $pid)"
-  kill "$pid"
-  wait "$pid" 2>/dev/null || true
-}
 for scale in 1 2 1.25; do
   kwin_start "$scale"
-  : >"$work/x11.txt"
-  : >"$work/kwin.txt"
-  for _ in $(seq 1 "$runs"); do
-    resident x11 "$scale" >>"$work/x11.txt"
-    resident kwin "$scale" >>"$work/kwin.txt"
-  done
-  for system in x11 kwin; do
-    printf "scale %s %-7s resident %s kB (shared memory %s kB; with the window's pixels in full %s kB), GL libraries %s (median of %s)\n" \
-      "$scale" "$system" "$(cut -d' ' -f1 "$work/$system.txt" | median)" \
-      "$(cut -d' ' -f2 "$work/$system.txt" | median)" "$(awk '{print $1 + $4}' "$work/$system.txt" | median)" \
-      "$(cut -d' ' -f3 "$work/$system.txt" | sort -n | tail -n 1)" "$runs"
-  done
+  compare kwin "$scale"
   kwin_stop
 done

@@ -4,7 +4,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <ctime>
 
 namespace qv {
 
@@ -26,16 +25,36 @@ std::FILE* frameLog() {
   return file;
 }
 
-}  // namespace
+long long nanoseconds(const timespec& t) {
+  return static_cast<long long>(t.tv_sec) * 1000000000LL + t.tv_nsec;
+}
 
-void noteFrameHandedOver(const std::string& title) {
+void write(long long when, const char* event, const std::string& title) {
   std::FILE* f = frameLog();
   if (!f) return;
+  // One write for each line: a reader never sees half of one.
+  std::fprintf(f, "%lld %s %s\n", when, event, title.c_str());
+  std::fflush(f);
+}
+
+}  // namespace
+
+bool frameLogOn() { return frameLog() != nullptr; }
+
+void noteFrameHandedOver(const std::string& title) {
+  if (!frameLog()) return;
   timespec now{};
   clock_gettime(CLOCK_REALTIME, &now);
-  // One write for each line: a reader never sees half of one.
-  std::fprintf(f, "%lld%09ld %s\n", static_cast<long long>(now.tv_sec), now.tv_nsec, title.c_str());
-  std::fflush(f);
+  write(nanoseconds(now), "handed-over", title);
+}
+
+void noteFrameShown(const std::string& title, clockid_t clock, const timespec& when) {
+  if (!frameLog()) return;
+  // The wall clock then: the wall clock now, less how long ago it was on its own clock.
+  timespec wall{}, own{};
+  clock_gettime(CLOCK_REALTIME, &wall);
+  if (clock_gettime(clock, &own) != 0) return;
+  write(nanoseconds(wall) - (nanoseconds(own) - nanoseconds(when)), "shown", title);
 }
 
 }  // namespace qv

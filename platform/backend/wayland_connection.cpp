@@ -13,12 +13,14 @@
 #include <cstring>
 
 #include "fractional-scale-v1-client-protocol.h"
+#include "platform/backend/frame_log.h"
 #include "platform/backend/wayland.h"
 #include "platform/backend/wayland_internal.h"
 #include "platform/draw/snap.h"
 #include "platform/gui/app.h"
 #include "platform/runtime/runtime.h"
 #include "platform/runtime/sanitizer.h"
+#include "presentation-time-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 
@@ -108,6 +110,12 @@ constexpr uint32_t kShmVersion = 1;
 constexpr uint32_t kSeatVersion = 7;
 constexpr uint32_t kOutputVersion = 4;
 
+void onPresentationClock(void* data, wp_presentation*, uint32_t clock) {
+  static_cast<Connection*>(data)->presentationClock = static_cast<clockid_t>(clock);
+}
+
+const wp_presentation_listener kPresentationListener = {onPresentationClock};
+
 void onGlobal(void* data, wl_registry* registry, uint32_t id, const char* interface,
               uint32_t version) {
   auto* c = static_cast<Connection*>(data);
@@ -124,6 +132,10 @@ void onGlobal(void* data, wl_registry* registry, uint32_t id, const char* interf
   } else if (name == wp_fractional_scale_manager_v1_interface.name && !c->fractionalScale) {
     c->fractionalScale = static_cast<wp_fractional_scale_manager_v1*>(
         wl_registry_bind(registry, id, &wp_fractional_scale_manager_v1_interface, 1));
+  } else if (name == wp_presentation_interface.name && !c->presentation && frameLogOn()) {
+    c->presentation = static_cast<wp_presentation*>(
+        wl_registry_bind(registry, id, &wp_presentation_interface, 1));
+    wp_presentation_add_listener(c->presentation, &kPresentationListener, c);
   } else if (name == xdg_activation_v1_interface.name && !c->activation) {
     c->activation = static_cast<xdg_activation_v1*>(
         wl_registry_bind(registry, id, &xdg_activation_v1_interface, 1));
@@ -230,6 +242,9 @@ WaylandBackend::~WaylandBackend() {
   for (auto& a : c.activations) xdg_activation_token_v1_destroy(a->token);
   c.activations.clear();
   if (c.activation) xdg_activation_v1_destroy(c.activation);
+  for (auto& p : c.presentations) wp_presentation_feedback_destroy(p->feedback);
+  c.presentations.clear();
+  if (c.presentation) wp_presentation_destroy(c.presentation);
   if (c.decor) libdecor_unref(c.decor);
   if (c.fractionalScale) wp_fractional_scale_manager_v1_destroy(c.fractionalScale);
   if (c.viewporter) wp_viewporter_destroy(c.viewporter);

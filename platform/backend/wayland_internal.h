@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cairo.h>
+#include <time.h>
 #include <wayland-client.h>
 
 #include <chrono>
@@ -24,6 +25,8 @@ struct libdecor_frame;
 struct wl_cursor_theme;
 struct wp_fractional_scale_manager_v1;
 struct wp_fractional_scale_v1;
+struct wp_presentation;
+struct wp_presentation_feedback;
 struct wp_viewport;
 struct wp_viewporter;
 struct xdg_activation_v1;
@@ -200,6 +203,8 @@ double compositorScale(const WindowState& w);
 // The window's size in the compositor's units (surface coordinates): its buffer's at the
 // compositor's scale.
 void surfaceSize(const WindowState& w, int& width, int& height);
+// Asks the compositor when the commit about to be made is shown (for the frame log).
+void askWhenShown(WindowState& w);
 // Once the windows have been at rest for a while (the idle timer): each window's picture
 // is mapped onto the buffer it shows (restPicture), and the buffers the compositor does not
 // hold are given back, so that at rest a window's pixels are held once.
@@ -225,6 +230,16 @@ struct Connection {
   wp_viewporter* viewporter = nullptr;
   wp_fractional_scale_manager_v1* fractionalScale = nullptr;
   xdg_activation_v1* activation = nullptr;
+  // Presentation times, asked for while the frame log is on: the compositor's clock, and
+  // the commits whose presentation has not been told yet.
+  wp_presentation* presentation = nullptr;
+  clockid_t presentationClock = CLOCK_MONOTONIC;
+  struct Presentation {
+    Connection* conn = nullptr;
+    struct wp_presentation_feedback* feedback = nullptr;
+    std::string title;
+  };
+  std::vector<std::unique_ptr<Presentation>> presentations;
   // Activations asked for and not yet answered with their token: the window to activate.
   struct Activation {
     Connection* conn = nullptr;

@@ -27,6 +27,7 @@
 #include "platform/draw/snap.h"
 #include "platform/gui/inspect.h"
 #include "platform/runtime/sanitizer.h"
+#include "presentation-time-client-protocol.h"
 #include "viewporter-client-protocol.h"
 #include "xdg-activation-v1-client-protocol.h"
 
@@ -448,6 +449,7 @@ bool showPending(WindowState& w) {
   w.pending.clear();
   w.frameCallback = wl_surface_frame(w.surface);
   wl_callback_add_listener(w.frameCallback, &kFrameListener, &w);
+  askWhenShown(w);
   wl_surface_commit(w.surface);
   b->busy = true;
   for (auto& other : w.buffers) other->latest = other.get() == b;
@@ -536,6 +538,51 @@ void releaseIdleBuffers(Connection& c) {
                                     [](const auto& b) { return !b->busy; }),
                      w->buffers.end());
   }
+}
+
+// ---- presentation times (the frame log) ------------------------------------------------
+
+namespace {
+
+void endPresentation(Connection::Presentation* p) {
+  wp_presentation_feedback_destroy(p->feedback);
+  auto& all = p->conn->presentations;
+  all.erase(std::remove_if(all.begin(), all.end(), [&](const auto& e) { return e.get() == p; }),
+            all.end());
+}
+
+void onSyncOutput(void*, struct wp_presentation_feedback*, wl_output*) {}
+
+void onPresented(void* data, struct wp_presentation_feedback*, uint32_t secondsHigh,
+                 uint32_t secondsLow, uint32_t nanoseconds, uint32_t, uint32_t, uint32_t,
+                 uint32_t) {
+  auto* p = static_cast<Connection::Presentation*>(data);
+  timespec when{};
+  when.tv_sec = static_cast<time_t>((static_cast<uint64_t>(secondsHigh) << 32) | secondsLow);
+  when.tv_nsec = static_cast<long>(nanoseconds);
+  noteFrameShown(p->title, p->conn->presentationClock, when);
+  endPresentation(p);
+}
+
+// A commit that was never shown (a later one replaced it first) has nothing to record.
+void onDiscarded(void* data, struct wp_presentation_feedback*) {
+  endPresentation(static_cast<Connection::Presentation*>(data));
+}
+
+const wp_presentation_feedback_listener kFeedbackListener = {onSyncOutput, onPresented,
+                                                             onDiscarded};
+
+}  // namespace
+
+void askWhenShown(WindowState& w) {
+  Connection& c = *w.conn;
+  if (!c.presentation) return;
+  auto p = std::make_unique<Connection::Presentation>();
+  p->conn = &c;
+  p->title = w.title;
+  p->feedback = wp_presentation_feedback(c.presentation, w.surface);
+  wp_presentation_feedback_add_listener(p->feedback, &kFeedbackListener, p.get());
+  c.presentations.push_back(std::move(p));
 }
 
 // ---- the picture's memory ---------------------------------------------------------------

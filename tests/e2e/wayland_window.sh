@@ -5,7 +5,8 @@
 # (the window must still go to weston, not to the X server):
 #  - the window is drawn: its client area is 800 x 600 times the scale in device pixels and
 #    equals the headless picture at that scale pixel for pixel (crisp, the bevel two pixels
-#    wide at 2), with a title bar above it that libdecor draws;
+#    wide at 2), with a title bar above it that libdecor draws; the frame log (QV_FRAME_LOG)
+#    has its first frame handed over, and shown by weston's presentation time after that;
 #  - after a rest (a second with no new frame, when the picture shares the buffer weston
 #    holds), a hover is drawn and taken back, and the window equals the picture again;
 #  - a click on "Color" turns the area green; so do Tab, Tab, Tab and Space;
@@ -154,7 +155,8 @@ quiet() { # WHAT
 # Starts the gallery and finds its client area (aw ah ax ay).
 start_gallery() {
   park_pointer
-  run "$gallery" >"$work/out.txt" 2>"$work/err.txt" &
+  rm -f "$work/frames.txt"
+  QV_FRAME_LOG=$work/frames.txt run "$gallery" >"$work/out.txt" 2>"$work/err.txt" &
   E2E_APP_PID=$!
   area=$(find_area) || exit 1
   read -r aw ah ax ay <<<"$area"
@@ -184,6 +186,12 @@ for scale in 1 2; do
     fi
     sleep 0.5
     as_headless "the window"
+    # The frame log: the first frame handed over, and shown by weston's own account after it.
+    handed=$(awk '$2 == "handed-over" && $3 == "A" {print $1; exit}' "$work/frames.txt")
+    shown=$(awk '$2 == "shown" && $3 == "A" {print $1; exit}' "$work/frames.txt")
+    [ -n "$handed" ] && [ -n "$shown" ] && [ "$shown" -ge "$handed" ] &&
+      [ $((shown - handed)) -lt 5000000000 ] ||
+      e2e_fail "$round: the frame log lacks the first frame handed over, then shown: $(head -n 4 "$work/frames.txt")"
     # The title bar: libdecor's, above the client area, not weston's background.
     bar=$(e2e_pixel "$E2E_WESTON_WIN" $((ax + 100 * scale)) $((ay - 4 * scale)))
     case "$bar" in 32,48,64 | 255,0,0 | "") e2e_fail "$round: no title bar above the window ($bar)" ;; esac

@@ -921,7 +921,8 @@ TEST(WaylandFaults, AProgramEndsWithItsLineItsExitProceduresAndExitCode1) {
 }
 
 // QV_FRAME_LOG records each frame handed to the compositor, one line each: the wall clock in
-// nanoseconds and the window's title. A log that cannot be written is one line on stderr,
+// nanoseconds, "handed-over" and the window's title (this compositor tells no presentation
+// times, so no frame is "shown"). A log that cannot be written is one line on stderr,
 // and the window is shown all the same.
 TEST(WaylandBackend, TheFrameLogRecordsEachFrameHandedOver) {
   qv::test::TempDir dir;
@@ -970,7 +971,8 @@ TEST(WaylandBackend, TheFrameLogRecordsEachFrameHandedOver) {
     while (std::getline(in, line)) {
       ++lines;
       std::smatch m;
-      ASSERT_TRUE(std::regex_match(line, m, std::regex("([0-9]{19}) Desktop probe"))) << line;
+      ASSERT_TRUE(std::regex_match(line, m, std::regex("([0-9]{19}) handed-over Desktop probe")))
+          << line;
       const long long t = std::stoll(m[1]);
       EXPECT_TRUE(t >= ns(before) && t <= ns(after)) << line;
     }
