@@ -11,7 +11,7 @@
 #  - the resident size at rest (4 s after the start) with its shared-memory part, and the
 #    same counting the window's pixels in full (below);
 #  - how many EGL, GL, Mesa, LLVM or DRM libraries are mapped.
-# Medians are printed.
+# Medians are printed. The program runs stripped, as installed.
 #   bash bench/wayland_cost.sh BUILD-DIR [RUNS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
@@ -21,6 +21,11 @@ source "$here/../tests/harness/display.sh"
 source "$here/../tests/harness/kwin.sh"
 e2e_begin "$build" tests/harness/wm_tool tests/harness/kwin_tool weston
 tool=$build/tests/harness/wm_tool
+# The program stripped, as its package installs it. KWin reads a new client's executable
+# through twice before it first answers it (7.7 MB with the build's line tables, 1.2 MB
+# stripped), which a build-tree binary would make look slow.
+strip -o "$work/gallery" "$gallery"
+gallery=$work/gallery
 # Room for weston's window at scale 2 (2560 x 2048) and, below it, the X11 window.
 e2e_start_x 4200x3400x24
 xdisplay=$DISPLAY
@@ -34,17 +39,23 @@ unmapped_pixels() {
        END {print size - rss}' "/proc/$1/smaps"
 }
 
-median() { sort -n | awk '{a[NR]=$1} END{print (NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'; }
+# The median of the numbers read ("-" for none: a figure no run had).
+median() {
+  grep -E '^[0-9.]+$' | sort -n |
+    awk '{a[NR]=$1} END{print (NR == 0 ? "-" : NR%2 ? a[(NR+1)/2] : (a[NR/2]+a[NR/2+1])/2)}'
+}
 gl_libraries() {
   awk '{print $6}' "/proc/$1/maps" | sort -u |
     grep -cE '/lib(EGL|GL|GLX|GLES|OpenGL|gbm|glapi|wayland-egl|LLVM|drm)[^/]*\.so|/dri/|mesa' || true
 }
 
 # logged LOG EVENT START-NS: milliseconds from START-NS to the main window's first EVENT in
-# the frame log.
+# the frame log; "-" for a frame shown when the compositor tells no presentation times (KWin
+# 5.27 offers no wp_presentation on its virtual output).
 logged() {
   local t
   t=$(awk -v e="$2" '$2 == e && / A Test In Normal Qv$/ {print $1; exit}' "$1" 2>/dev/null || true)
+  if [ -z "$t" ] && [ "$2" = shown ]; then echo "-"; return; fi
   [ -n "$t" ] || { echo "the gallery recorded no frame $2 in $1: $(head -n 3 "$1" 2>/dev/null)" >&2; exit 1; }
   awk -v t="$t" -v s="$3" 'BEGIN {printf "%.1f", (t - s) / 1e6}'
 }
@@ -57,7 +68,8 @@ one() { # SYSTEM SCALE: prints "handed-over-ms shown-ms rss-kB shmem-kB gl-libra
   if [ "$1" = x11 ]; then
     QV_FRAME_LOG=$log env -u WAYLAND_DISPLAY DISPLAY="$xdisplay" "$gallery" --scale "$2" >/dev/null 2>&1 &
     pid=$!
-    shown=$("$tool" first-frame "A Test In Normal Qv" "$start" $((780 * $2)) $((10 * $2)) ff0000)
+    shown=$("$tool" first-frame "A Test In Normal Qv" "$start" "$(awk -v s="$2" 'BEGIN {printf "%d", 780 * s}')" \
+      "$(awk -v s="$2" 'BEGIN {printf "%d", 10 * s}')" ff0000)
   else
     QV_FRAME_LOG=$log env -u DISPLAY "$gallery" >/dev/null 2>&1 &
     pid=$!

@@ -16,6 +16,7 @@
 #include "platform/backend/frame_log.h"
 #include "platform/backend/wayland.h"
 #include "platform/backend/wayland_internal.h"
+#include "platform/draw/gra.h"
 #include "platform/draw/snap.h"
 #include "platform/gui/app.h"
 #include "platform/runtime/runtime.h"
@@ -195,7 +196,11 @@ WaylandBackend::WaylandBackend(double scale) : c_(std::make_unique<Connection>()
     error_ =
         "the Wayland compositor " + c.name + " does not answer: " + wayland::failureOf(c.display);
   };
-  // The first round trip announces the globals.
+  // The first round trip announces the globals. Before the answer is waited for, the font
+  // system gets ready, which the first frame needs: KWin, for one, reads the program's
+  // executable through before it answers a new client.
+  wl_display_flush(c.display);
+  startTextEngine();
   if (wl_display_roundtrip(c.display) < 0) {
     noAnswer();
     return;

@@ -22,6 +22,10 @@ bool GRASTRINGAT(const Value& ps, Point pos, const std::string& text, CallSite w
 // Whether text layouts are kept per font description and caption (the default) or made
 // afresh for each call. The pictures are the same; tests compare both.
 void setTextLayoutReuse(bool on);
+// Readies the font system ahead of the first text: fontconfig's configuration and caches,
+// and the default font. A backend calls it while it waits for the window system's first
+// answer, so that the work is done meanwhile rather than after it.
+void startTextEngine();
 
 // Points 1-4 of the text's box relative to the start: upper left, lower left, upper right,
 // lower right, with the baseline rotation applied; point 5 is where the next text would

@@ -190,6 +190,8 @@ Turn turnOf(Point baseline) {
 
 }  // namespace
 
+void startTextEngine() { fontUsable(defaultFontDescription()); }
+
 void setTextLayoutReuse(bool on) { layoutReuse() = on; }
 
 std::array<Point, 5> GRAQUERYTEXTBOX(const Value& psValue, const std::string& text,
