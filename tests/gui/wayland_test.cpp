@@ -15,6 +15,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <regex>
@@ -874,6 +875,48 @@ TEST(WaylandFaults, ALostConnectionIsOneLineAndAnEnd) {
 // protocol error on one of its objects or ends, with its main window alone or a box open
 // (the box's own loop): the line naming what happened, the exit procedures, exit code 1,
 // and no hang.
+
+// The desktop probe as a child program on the compositor of the test (no X display, no
+// session bus), run from a thread of the test; `args` and `env` are added to its launch.
+class ProbeChild {
+ public:
+  explicit ProbeChild(std::vector<std::string> args = {},
+                      const std::map<std::string, std::string>& env = {}) {
+    qv::test::ChildLaunch launch;
+    launch.program = QV_DESKTOP_PROBE;
+    launch.args = std::move(args);
+    launch.env = {{"DISPLAY", ""}, {"WAYLAND_SOCKET", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
+    launch.env.insert(env.begin(), env.end());
+    launch.timeoutSeconds = 20;
+    thread_ = std::thread([this, launch] { outcome_ = qv::test::runChild(launch); });
+  }
+  ~ProbeChild() { end(); }
+  ProbeChild(const ProbeChild&) = delete;
+  ProbeChild& operator=(const ProbeChild&) = delete;
+
+  // Waits for the child to end (within its 20 seconds) and gives what it did.
+  const qv::test::ChildOutcome& end() {
+    if (thread_.joinable()) thread_.join();
+    return outcome_;
+  }
+
+ private:
+  qv::test::ChildOutcome outcome_;
+  std::thread thread_;
+};
+
+// Whether, within ten seconds, the client has `windows` toplevels and each committed a buffer.
+bool shownWithin10s(FakeCompositor& compositor, std::size_t windows) {
+  for (int i = 0; i < 1000; ++i) {
+    const auto t = compositor.toplevels();
+    if (t.size() == windows &&
+        std::all_of(t.begin(), t.end(), [](const auto& w) { return w.buffers > 0; }))
+      return true;
+    std::this_thread::sleep_for(10ms);
+  }
+  return false;
+}
+
 TEST(WaylandFaults, AProgramEndsWithItsLineItsExitProceduresAndExitCode1) {
   struct Case {
     const char* name;
@@ -892,23 +935,10 @@ TEST(WaylandFaults, AProgramEndsWithItsLineItsExitProceduresAndExitCode1) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     FakeCompositor compositor;
-    qv::test::ChildLaunch launch;
-    launch.program = QV_DESKTOP_PROBE;
-    if (c.box) launch.args = {"--box"};
-    launch.env = {{"DISPLAY", ""}, {"WAYLAND_SOCKET", ""}, {"DBUS_SESSION_BUS_ADDRESS", ""}};
-    launch.timeoutSeconds = 20;
-    qv::test::ChildOutcome outcome;
-    std::thread child([&] { outcome = qv::test::runChild(launch); });
-    const std::size_t windows = c.box ? 2 : 1;
-    bool shown = false;
-    for (int i = 0; i < 1000 && !shown; ++i) {
-      const auto t = compositor.toplevels();
-      shown = t.size() == windows &&
-              std::all_of(t.begin(), t.end(), [](const auto& w) { return w.buffers > 0; });
-      if (!shown) std::this_thread::sleep_for(10ms);
-    }
+    ProbeChild child(c.box ? std::vector<std::string>{"--box"} : std::vector<std::string>{});
+    const bool shown = shownWithin10s(compositor, c.box ? 2 : 1);
     if (shown) c.fault(compositor);
-    child.join();
+    const qv::test::ChildOutcome& outcome = child.end();
     ASSERT_TRUE(shown) << outcome.out << outcome.err;
     EXPECT_FALSE(outcome.timedOut);
     EXPECT_EQ(outcome.exitCode, 1) << outcome.err;
@@ -934,25 +964,13 @@ TEST(WaylandBackend, TheFrameLogRecordsEachFrameHandedOver) {
        {Case{(dir.path() / "frames.txt").string(), true}, Case{dir.path().string(), false}}) {
     SCOPED_TRACE(c.log);
     FakeCompositor compositor;
-    qv::test::ChildLaunch launch;
-    launch.program = QV_DESKTOP_PROBE;
-    launch.env = {{"DISPLAY", ""},
-                  {"WAYLAND_SOCKET", ""},
-                  {"DBUS_SESSION_BUS_ADDRESS", ""},
-                  {"QV_FRAME_LOG", c.log}};
-    launch.timeoutSeconds = 20;
-    qv::test::ChildOutcome outcome;
     const auto before = std::chrono::system_clock::now();
-    std::thread child([&] { outcome = qv::test::runChild(launch); });
-    bool shown = false;
-    for (int i = 0; i < 1000 && !shown; ++i) {
-      shown = buffersOf(compositor, 0) > 0;
-      if (!shown) std::this_thread::sleep_for(10ms);
-    }
+    ProbeChild child({}, {{"QV_FRAME_LOG", c.log}});
+    const bool shown = shownWithin10s(compositor, 1);
     std::this_thread::sleep_for(200ms);
     const int frames = buffersOf(compositor, 0);
     if (shown) compositor.close(0);
-    child.join();
+    const qv::test::ChildOutcome& outcome = child.end();
     const auto after = std::chrono::system_clock::now();
     ASSERT_TRUE(shown) << outcome.out << outcome.err;
     EXPECT_EQ(outcome.exitCode, 0) << outcome.err;
