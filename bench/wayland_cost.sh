@@ -54,7 +54,7 @@ gl_libraries() {
 # 5.27 offers no wp_presentation on its virtual output).
 logged() {
   local t
-  t=$(awk -v e="$2" '$2 == e && / A Test In Normal Qv$/ {print $1; exit}' "$1" 2>/dev/null || true)
+  t=$(e2e_logged_frame "$1" "$2" "A Test In Normal Qv")
   if [ -z "$t" ] && [ "$2" = shown ]; then echo "-"; return; fi
   [ -n "$t" ] || { echo "the gallery recorded no frame $2 in $1: $(head -n 3 "$1" 2>/dev/null)" >&2; exit 1; }
   awk -v t="$t" -v s="$3" 'BEGIN {printf "%.1f", (t - s) / 1e6}'

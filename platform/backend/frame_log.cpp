@@ -53,7 +53,18 @@ void noteFrameShown(const std::string& title, clockid_t clock, const timespec& w
   // The wall clock then: the wall clock now, less how long ago it was on its own clock.
   timespec wall{}, own{};
   clock_gettime(CLOCK_REALTIME, &wall);
-  if (clock_gettime(clock, &own) != 0) return;
+  if (clock_gettime(clock, &own) != 0) {
+    static bool said = false;
+    if (!said) {
+      std::fprintf(stderr,
+                   "QV_FRAME_LOG: the compositor's clock %d cannot be read (%s); no frame is "
+                   "recorded as shown\n",
+                   static_cast<int>(clock), std::strerror(errno));
+      std::fflush(stderr);
+    }
+    said = true;
+    return;
+  }
   write(nanoseconds(wall) - (nanoseconds(own) - nanoseconds(when)), "shown", title);
 }
 

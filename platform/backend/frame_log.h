@@ -6,7 +6,8 @@
 //   TIME handed-over TITLE
 //   TIME shown TITLE
 // TIME the wall clock in nanoseconds since the epoch, TITLE the window's. A file that
-// cannot be written is said once on stderr, and the program goes on without the record.
+// cannot be written, or a presentation clock that cannot be read, is said once on stderr,
+// and the program goes on without those lines.
 #pragma once
 
 #include <ctime>

@@ -187,8 +187,8 @@ for scale in 1 2; do
     sleep 0.5
     as_headless "the window"
     # The frame log: the first frame handed over, and shown by weston's own account after it.
-    handed=$(awk '$2 == "handed-over" && $3 == "A" {print $1; exit}' "$work/frames.txt")
-    shown=$(awk '$2 == "shown" && $3 == "A" {print $1; exit}' "$work/frames.txt")
+    handed=$(e2e_logged_frame "$work/frames.txt" handed-over "A Test In Normal Qv")
+    shown=$(e2e_logged_frame "$work/frames.txt" shown "A Test In Normal Qv")
     [ -n "$handed" ] && [ -n "$shown" ] && [ "$shown" -ge "$handed" ] &&
       [ $((shown - handed)) -lt 5000000000 ] ||
       e2e_fail "$round: the frame log lacks the first frame handed over, then shown: $(head -n 4 "$work/frames.txt")"

@@ -331,6 +331,14 @@ e2e_expect_colour() {
 # e2e_expect_pixel WINDOW X Y R,G,B WHAT: waits up to 5 s for the pixel to take the colour.
 e2e_expect_pixel() { e2e_expect_colour "$4" "$5: pixel ($2, $3)" e2e_pixel "$1" "$2" "$3"; }
 
+# e2e_logged_frame LOG EVENT TITLE: the time (nanoseconds since the epoch) of the first frame
+# EVENT ("handed-over" or "shown") of the window TITLE in a frame log the program wrote
+# (QV_FRAME_LOG: "TIME EVENT TITLE" a line); nothing when there is none.
+e2e_logged_frame() {
+  awk -v e="$2" -v t="$3" '$2 == e && substr($0, length($1 FS $2 FS) + 1) == t {print $1; exit}' \
+    "$1" 2>/dev/null || true
+}
+
 # e2e_wait_exit PID SECONDS: waits for the process (a child of this shell, so call it
 # without a subshell); sets E2E_EXIT to its exit code. Fails when it does not end in time.
 e2e_wait_exit() {
